@@ -1,0 +1,110 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textio/memory_platform.h"
+
+namespace quorle_cut {
+namespace {
+
+std::string show(const settings& s) {
+  return "[" + s.input_file + "][" + s.output_file + "][" + s.cut_keyword +
+         "][" + s.output_ext + "][" + s.header + "][" + s.footer + "]";
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  // Loads the settings as a run does and returns them; what reached standard
+  // output by the end is in stdout_, the failures in reports_.
+  settings load() {
+    console con(*os_);
+    auto report = [this](const std::string& m) { reports_.push_back(m); };
+    settings values = load_settings(*os_, con, report);
+    con.finish(report);
+    stdout_ = os_->standard_output_data;
+    return values;
+  }
+
+  std::unique_ptr<memory_platform> os_ = std::make_unique<memory_platform>();
+  std::string stdout_;
+  std::vector<std::string> reports_;
+};
+
+TEST_F(SettingsTest, FileShapes) {
+  const std::string long_header(3000, 'h');
+  static const struct {
+    const char* label;
+    std::string file;
+    std::string values;
+  } cases[] = {
+      {"the example", "novel.txt\nchapter\nChapter\ntxt\n=== begin ===\n%\n=== end ===\n%\n",
+       "[novel.txt][chapter][Chapter][txt][=== begin ===\n][\n=== end ===\n]"},
+      {"CR LF lines",
+       "novel.txt\r\nchapter\r\nChapter\r\ntxt\r\n=== begin ===\r\n%\r\n=== end ===\r\n%\r\n",
+       "[novel.txt][chapter][Chapter][txt][=== begin ===\n][\n=== end ===\n]"},
+      {"empty file", "", "[][][][][][]"},
+      {"two lines", "in\nout\n", "[in][out][][][][]"},
+      {"four lines", "in\nout\nkey\next\n", "[in][out][key][ext][][]"},
+      {"fourth line without line end", "in\nout\nkey\next",
+       "[in][out][key][ext][][]"},
+      {"no % after line 4", "i\no\nk\ne\nall\nthe rest\n",
+       "[i][o][k][e][all\nthe rest\n][]"},
+      {"fifth line only %", "i\no\nk\ne\n%\nfoot\n%tail",
+       "[i][o][k][e][][\nfoot\n]"},
+      {"one % only", "i\no\nk\ne\nhead%foot\nmore\n",
+       "[i][o][k][e][head][foot\nmore\n]"},
+      {"spaces kept", " i \no\nChapter \n e\n", "[ i ][o][Chapter ][ e][][]"},
+      {"long extension", "i\no\nk\nabcdefghijklmnopqrstuvwxyz\n",
+       "[i][o][k][abcdefghijklmnopqrstuvwxyz][][]"},
+      {"long header", "i\no\nk\ne\n" + long_header + "%f%",
+       "[i][o][k][e][" + long_header + "][f]"},
+      {"NUL inside a value", std::string("i\0n\no\nk\ne\n", 10),
+       std::string("[i\0n][o][k][e][][]", 18)},
+  };
+  for (const auto& c : cases) {
+    os_ = std::make_unique<memory_platform>();
+    os_->files[kSettingsFile] = c.file;
+    reports_.clear();
+    EXPECT_EQ(show(load()), c.values) << c.label;
+    EXPECT_EQ(stdout_, "initializing.\r\n") << c.label;
+    EXPECT_TRUE(reports_.empty()) << c.label;
+  }
+}
+
+TEST_F(SettingsTest, ReadErrorIsReported) {
+  os_->files[kSettingsFile] = "in\nout\nkey\next\n";
+  os_->read_fails_after[kSettingsFile] = 6;
+  EXPECT_EQ(show(load()), "[in][out][][][][]");
+  EXPECT_EQ(reports_, std::vector<std::string>{
+                          "cannot read 'quorle_cut.ini': Input/output error"});
+}
+
+TEST_F(SettingsTest, PromptsWhenThereIsNoFile) {
+  os_->standard_input_data = "novel.txt chapter Chapter txt\n";
+  EXPECT_EQ(show(load()), "[novel.txt][chapter][Chapter][txt][][]");
+  EXPECT_EQ(stdout_,
+            "input file:output file:cut-keyword:"
+            "output-file\x8A\x67\x92\xA3\x8E\x71:");
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(SettingsTest, PromptsOnEmptyInputLeaveFieldsEmpty) {
+  EXPECT_EQ(show(load()), "[][][][][][]");
+  EXPECT_EQ(stdout_,
+            "input file:output file:cut-keyword:"
+            "output-file\x8A\x67\x92\xA3\x8E\x71:");
+}
+
+TEST_F(SettingsTest, FileThatCannotBeOpenedIsReportedThenPrompts) {
+  os_->open_fails[kSettingsFile] = "Is a directory";
+  os_->standard_input_data = "a b\nc\r\nd";
+  EXPECT_EQ(show(load()), "[a][b][c][d][][]");
+  EXPECT_EQ(reports_, std::vector<std::string>{
+                          "cannot open 'quorle_cut.ini': Is a directory"});
+}
+
+}  // namespace
+}  // namespace quorle_cut

@@ -1,0 +1,39 @@
+// The run of the program: settings, then the cut of the input file into
+// numbered piece files at every line that holds the keyword, then the
+// report of how many pieces were made.
+#ifndef QUORLE_CUT_SPLIT_SPLIT_H_
+#define QUORLE_CUT_SPLIT_SPLIT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "settings/settings.h"
+#include "textio/platform.h"
+#include "textio/textio.h"
+
+namespace quorle_cut {
+
+// The name of piece `number`: output_file, the number with at least four
+// digits, a full stop, output_ext ("part0007.txt").
+std::string piece_name(const settings& values, std::int64_t number);
+
+// Copies the input into the current piece up to the next cut: the lines are
+// joined without their line ends and empty lines are dropped. At a line that
+// holds `keyword` the text before it closes the piece, and the keyword with
+// the rest of its line (the carry) stays in the reader for the next piece;
+// *in_carry says so. Returns with reader.at_end() set when the input is
+// exhausted.
+void copy_piece(text_reader& reader, text_writer& writer,
+                std::string_view keyword, bool* in_carry);
+
+// The whole run in the working directory of `os`. Each failure goes to
+// `report` as one line; the console output is the same either way. `block`
+// is the read and write size for files.
+void run(platform& os, const report_fn& report,
+         std::size_t block = kFileBlock);
+
+}  // namespace quorle_cut
+
+#endif  // QUORLE_CUT_SPLIT_SPLIT_H_

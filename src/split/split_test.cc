@@ -1,0 +1,230 @@
+#include "split/split.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "textio/memory_platform.h"
+
+namespace quorle_cut {
+namespace {
+
+const std::size_t kBlocks[] = {1, 2, 3, 4, 5, 7, 16, 100, kFileBlock};
+
+using pieces = std::map<std::string, std::string>;
+
+// Settings "in.txt", "p", "KEY", "txt" with header "<" and footer ">" (each
+// followed by a line end in the pieces).
+const char kIni[] = "in.txt\np\nKEY\ntxt\n<\n%>\n%";
+
+struct outcome {
+  pieces files;  // every file but the settings and the input
+  std::string out;
+  std::vector<std::string> reports;
+};
+
+outcome run_on(memory_platform& os, std::size_t block = kFileBlock) {
+  outcome result;
+  run(os, [&](const std::string& m) { result.reports.push_back(m); }, block);
+  for (const auto& file : os.files) {
+    if (file.first != kSettingsFile && file.first != "in.txt") {
+      result.files.insert(file);
+    }
+  }
+  result.out = os.standard_output_data;
+  return result;
+}
+
+std::string wrap(const std::string& body) { return "<\r\n" + body + ">\r\n"; }
+
+TEST(PieceName, NumberHasAtLeastFourDigits) {
+  static const struct {
+    const char* output_file;
+    std::int64_t number;
+    const char* ext;
+    const char* name;
+  } cases[] = {
+      {"part", 0, "txt", "part0000.txt"},
+      {"part", 42, "txt", "part0042.txt"},
+      {"part", 9999, "txt", "part9999.txt"},
+      {"part", 10000, "txt", "part10000.txt"},
+      {"part", 3, "", "part0003."},
+      {"", 1, "a", "0001.a"},
+      {"out/sub/x", 7, "longer-extension-than-15", "out/sub/x0007.longer-extension-than-15"},
+  };
+  for (const auto& c : cases) {
+    settings s;
+    s.output_file = c.output_file;
+    s.output_ext = c.ext;
+    EXPECT_EQ(piece_name(s, c.number), c.name);
+  }
+}
+
+TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
+  const std::string long_line(5000, 'x');
+  static const struct {
+    const char* label;
+    std::string keyword;  // replaces KEY in the settings
+    std::string input;
+    std::vector<std::string> bodies;  // p0000.txt, p0001.txt, ...
+  } cases[] = {
+      {"no keyword", "KEY", "a\nb\nc\n", {"abc"}},
+      {"empty input", "KEY", "", {""}},
+      {"empty lines dropped", "KEY", "a\n\nb\n\n\n", {"ab"}},
+      {"keyword first", "KEY", "KEY 1\nx\n", {"", "KEY 1x"}},
+      {"keyword mid-line", "KEY", "abcKEYdef\nghi\n", {"abc", "KEYdefghi"}},
+      {"keyword twice", "KEY", "aKEYbKEYc\nd\n", {"a", "KEYbKEYcd"}},
+      {"keyword line last", "KEY", "a\nKEYz\n", {"a", "KEYz"}},
+      {"CR LF input", "KEY", "a\r\n\r\nb\r\nKEY\r\nc\r\n", {"ab", "KEYc"}},
+      {"lone CR kept", "KEY", "a\rb\n", {"a\rb"}},
+      {"Ctrl-Z ends the input", "KEY", "a\nb\x1aKEY\n", {"ab"}},
+      {"last line without line end", "KEY", "a\nb", {"ab"}},
+      {"last line without line end holds the keyword", "KEY", "a\nbKEYc",
+       {"ab", "KEYc"}},
+      {"keyword is the whole last line", "KEY", "a\nKEY", {"a", "KEY"}},
+      {"empty keyword", "", "a\n\nb\nc", {"", "a", "b", "c"}},
+      {"empty keyword, empty lines only", "", "\n\n", {""}},
+      {"NUL is a character", std::string("K\0Y", 3),
+       std::string("a\0b\nxK\0Yz\0\n", 11),
+       {std::string("a\0bx", 4), std::string("K\0Yz\0", 5)}},
+      {"keyword with a space", "KEY ", "KEYa KEY b\n", {"KEYa ", "KEY b"}},
+      {"keyword that almost matches", "KEKEY", "KEKEKEYx\n", {"KE", "KEKEYx"}},
+      {"long line", "KEY", long_line + "KEY" + long_line + "\nend\n",
+       {long_line, "KEY" + long_line + "end"}},
+      {"long keyword", long_line, "a" + long_line + "b\n",
+       {"a", long_line + "b"}},
+  };
+  for (const auto& c : cases) {
+    pieces want;
+    for (std::size_t i = 0; i < c.bodies.size(); ++i) {
+      want["p000" + std::to_string(i) + ".txt"] = wrap(c.bodies[i]);
+    }
+    std::string out = "initializing.\r\nstart\r\n" +
+                      std::to_string(c.bodies.size()) + " files has made.";
+    for (std::size_t block : kBlocks) {
+      memory_platform os;
+      os.files[kSettingsFile] = "in.txt\np\n" + c.keyword + "\ntxt\n<\n%>\n%";
+      os.files["in.txt"] = c.input;
+      outcome got = run_on(os, block);
+      EXPECT_EQ(got.files, want) << c.label << ", block " << block;
+      EXPECT_EQ(got.out, out) << c.label << ", block " << block;
+      EXPECT_TRUE(got.reports.empty()) << c.label;
+    }
+  }
+}
+
+TEST(Split, TypicalRun) {
+  memory_platform os;
+  os.files[kSettingsFile] =
+      "novel.txt\r\nchapter\r\nChapter\r\ntxt\r\n=== begin ===\r\n%\r\n"
+      "=== end ===\r\n%\r\n";
+  os.files["novel.txt"] =
+      "Title\r\n\r\nChapter 1 One\r\ntext a\r\nChapter 2 Two\r\ntext b\r\n";
+  outcome got = run_on(os);
+  const std::string b = "=== begin ===\r\n", e = "\r\n=== end ===\r\n";
+  got.files.erase("novel.txt");
+  EXPECT_EQ(got.files, (pieces{{"chapter0000.txt", b + "Title" + e},
+                               {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
+                               {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
+  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
+}
+
+TEST(Split, FiveDigitNumbersFromTenThousandOn) {
+  memory_platform os;
+  os.files[kSettingsFile] = "in.txt\np\n\ntxt\n";
+  std::string input;
+  for (int i = 0; i < 10001; ++i) input += "l\n";
+  os.files["in.txt"] = input;
+  outcome got = run_on(os);
+  EXPECT_EQ(got.files.size(), 10002u);
+  EXPECT_EQ(got.files["p10000.txt"], "l");
+  EXPECT_EQ(got.files["p9999.txt"], "l");
+  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n10002 files has made.");
+}
+
+class SplitFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    os_.files[kSettingsFile] = kIni;
+    os_.files["in.txt"] = "a\nKEYb\nKEYc\n";
+  }
+  memory_platform os_;
+};
+
+TEST_F(SplitFailure, MissingInputMakesNoPiece) {
+  os_.files.erase("in.txt");
+  outcome got = run_on(os_);
+  EXPECT_TRUE(got.files.empty());
+  EXPECT_TRUE(os_.created.empty());
+  EXPECT_EQ(got.out, "initializing.\r\n0 files has made.");
+  EXPECT_EQ(got.reports, std::vector<std::string>{
+                             "cannot open 'in.txt': No such file or directory"});
+}
+
+TEST_F(SplitFailure, EmptyInputName) {
+  os_.files[kSettingsFile] = "";
+  outcome got = run_on(os_);
+  EXPECT_EQ(got.out, "initializing.\r\n0 files has made.");
+  EXPECT_EQ(got.reports, std::vector<std::string>{
+                             "cannot open '': No such file or directory"});
+}
+
+TEST_F(SplitFailure, PieceThatCannotBeCreatedChangesNoOtherPiece) {
+  os_.create_fails["p0001.txt"] = "Permission denied";
+  outcome got = run_on(os_);
+  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
+                               {"p0002.txt", wrap("KEYc")}}));
+  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
+  EXPECT_EQ(got.reports, std::vector<std::string>{
+                             "cannot create 'p0001.txt': Permission denied"});
+}
+
+TEST_F(SplitFailure, WriteTakenInPart) {
+  os_.write_limit["p0001.txt"] = 4;
+  outcome got = run_on(os_);
+  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
+                               {"p0001.txt", "<\r\nK"},
+                               {"p0002.txt", wrap("KEYc")}}));
+  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
+  EXPECT_EQ(got.reports,
+            std::vector<std::string>{
+                "cannot write 'p0001.txt': No space left on device"});
+}
+
+TEST_F(SplitFailure, ReadErrorEndsTheCutAndIsReported) {
+  os_.read_fails_after["in.txt"] = 5;  // "a\nKEY"
+  outcome got = run_on(os_, 2);
+  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
+                               {"p0001.txt", wrap("KEY")}}));
+  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n2 files has made.");
+  EXPECT_EQ(got.reports, std::vector<std::string>{
+                             "cannot read 'in.txt': Input/output error"});
+}
+
+TEST_F(SplitFailure, InputNamedAsAPieceIsNeverEmptied) {
+  os_.files[kSettingsFile] = "./p0001.txt\np\nKEY\ntxt\n";
+  os_.same_file["./p0001.txt"] = "p0001.txt";
+  os_.files["p0001.txt"] = "a\nKEYb\nKEYc\n";
+  outcome got = run_on(os_);
+  EXPECT_EQ(got.files, (pieces{{"p0000.txt", "a"},
+                               {"p0001.txt", "a\nKEYb\nKEYc\n"},
+                               {"p0002.txt", "KEYc"}}));
+  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
+  EXPECT_EQ(got.reports, std::vector<std::string>{
+                             "cannot create 'p0001.txt': it is the input file"});
+}
+
+TEST_F(SplitFailure, StandardOutputGoneStillMakesEveryPiece) {
+  os_.standard_output_limit = 0;
+  outcome got = run_on(os_);
+  EXPECT_EQ(got.files.size(), 3u);
+  EXPECT_EQ(got.files["p0002.txt"], wrap("KEYc"));
+  EXPECT_EQ(got.reports, std::vector<std::string>{
+                             "cannot write standard output: No space left on device"});
+}
+
+}  // namespace
+}  // namespace quorle_cut

@@ -1,0 +1,173 @@
+#include "textio/memory_platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace quorle_cut {
+namespace {
+
+constexpr char kNoSpace[] = "No space left on device";
+
+os_error missing() {
+  os_error error;
+  error.reason = "No such file or directory";
+  error.not_found = true;
+  return error;
+}
+
+// Hands out the bytes of a string, a few at a time, and fails after `limit`.
+class string_source : public byte_source {
+ public:
+  string_source(const std::string* data, std::size_t chunk, std::size_t limit)
+      : data_(data), chunk_(chunk), limit_(limit) {}
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error* error) override {
+    if (pos_ >= limit_ && pos_ < data_->size()) {
+      *got = 0;
+      error->reason = "Input/output error";
+      return false;
+    }
+    std::size_t n = std::min({size, chunk_, data_->size() - pos_,
+                              std::max(limit_, pos_) - pos_});
+    std::memcpy(data, data_->data() + pos_, n);
+    pos_ += n;
+    *got = n;
+    return true;
+  }
+
+ private:
+  const std::string* data_;
+  std::size_t chunk_;
+  std::size_t limit_;
+  std::size_t pos_ = 0;
+};
+
+class memory_input : public input_file {
+ public:
+  memory_input(std::string data, std::size_t chunk, std::size_t limit,
+               file_id id)
+      : data_(std::move(data)), source_(&data_, chunk, limit), id_(id) {}
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error* error) override {
+    return source_.read(data, size, got, error);
+  }
+  file_id id() const override { return id_; }
+
+ private:
+  std::string data_;  // a snapshot taken at the open
+  string_source source_;
+  file_id id_;
+};
+
+// Appends to a string until `limit` bytes are in it in all.
+bool append_limited(std::string* out, const char* data, std::size_t size,
+                    std::size_t limit, os_error* error) {
+  std::size_t room = limit > out->size() ? limit - out->size() : 0;
+  out->append(data, std::min(size, room));
+  if (size <= room) return true;
+  error->reason = kNoSpace;
+  return false;
+}
+
+class memory_output : public output_file {
+ public:
+  memory_output(std::string* data, std::size_t limit)
+      : data_(data), limit_(limit) {}
+  bool write(const char* data, std::size_t size, os_error* error) override {
+    return append_limited(data_, data, size, limit_, error);
+  }
+  bool close(os_error*) override { return true; }
+
+ private:
+  std::string* data_;
+  std::size_t limit_;
+};
+
+}  // namespace
+
+class memory_platform::stdin_source : public string_source {
+ public:
+  using string_source::string_source;
+};
+
+class memory_platform::stdout_sink : public byte_sink {
+ public:
+  explicit stdout_sink(memory_platform* owner) : owner_(owner) {}
+  bool write(const char* data, std::size_t size, os_error* error) override {
+    return append_limited(&owner_->standard_output_data, data, size,
+                          owner_->standard_output_limit, error);
+  }
+
+ private:
+  memory_platform* owner_;
+};
+
+memory_platform::memory_platform() : stdout_(new stdout_sink(this)) {}
+memory_platform::~memory_platform() = default;
+
+std::string memory_platform::resolve(const std::string& name) const {
+  auto alias = same_file.find(name);
+  return alias == same_file.end() ? name : alias->second;
+}
+
+file_id memory_platform::id_of(const std::string& name) const {
+  file_id id;
+  id.volume = 1;
+  id.index = std::hash<std::string>()(resolve(name));
+  return id;
+}
+
+std::unique_ptr<input_file> memory_platform::open_read(const std::string& name,
+                                                       os_error* error) {
+  auto fault = open_fails.find(name);
+  if (fault != open_fails.end()) {
+    error->reason = fault->second;
+    return nullptr;
+  }
+  auto file = files.find(resolve(name));
+  if (file == files.end()) {
+    *error = missing();
+    return nullptr;
+  }
+  auto limit = read_fails_after.find(name);
+  std::size_t fail_at = limit == read_fails_after.end()
+                            ? static_cast<std::size_t>(-1)
+                            : limit->second;
+  return std::make_unique<memory_input>(file->second, read_chunk, fail_at,
+                                        id_of(name));
+}
+
+std::unique_ptr<output_file> memory_platform::create(const std::string& name,
+                                                     const file_id* keep,
+                                                     os_error* error) {
+  created.push_back(name);
+  auto fault = create_fails.find(name);
+  if (fault != create_fails.end()) {
+    error->reason = fault->second;
+    return nullptr;
+  }
+  if (keep != nullptr && files.count(resolve(name)) != 0 &&
+      id_of(name) == *keep) {
+    error->reason = "it is the input file";
+    return nullptr;
+  }
+  std::string& data = files[resolve(name)];
+  data.clear();
+  auto limit = write_limit.find(name);
+  return std::make_unique<memory_output>(
+      &data, limit == write_limit.end() ? static_cast<std::size_t>(-1)
+                                        : limit->second);
+}
+
+byte_source& memory_platform::standard_input() {
+  if (stdin_ == nullptr) {
+    stdin_ = std::make_unique<stdin_source>(&standard_input_data, read_chunk,
+                                            static_cast<std::size_t>(-1));
+  }
+  return *stdin_;
+}
+
+byte_sink& memory_platform::standard_output() { return *stdout_; }
+
+}  // namespace quorle_cut

@@ -1,0 +1,196 @@
+// The platform on POSIX systems: file descriptors, open(2), read(2), write(2).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "textio/platform.h"
+
+namespace quorle_cut {
+namespace {
+
+os_error posix_error(int error_number) {
+  os_error error;
+  error.reason = std::strerror(error_number);
+  error.not_found = error_number == ENOENT;
+  return error;
+}
+
+bool read_fd(int fd, char* data, std::size_t size, std::size_t* got,
+             os_error* error) {
+  for (;;) {
+    ssize_t n = ::read(fd, data, size);
+    if (n >= 0) {
+      *got = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (errno != EINTR) {
+      *got = 0;
+      *error = posix_error(errno);
+      return false;
+    }
+  }
+}
+
+// Loops over partial writes and interruptions; a write that takes nothing
+// (a full disk, a file size limit) ends with the system's reason.
+bool write_fd(int fd, const char* data, std::size_t size, os_error* error) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = posix_error(errno);
+      return false;
+    }
+    if (n == 0) {
+      *error = posix_error(ENOSPC);
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+file_id id_of(const struct stat& st) {
+  file_id id;
+  id.volume = static_cast<std::uint64_t>(st.st_dev);
+  id.index = static_cast<std::uint64_t>(st.st_ino);
+  return id;
+}
+
+class posix_input_file : public input_file {
+ public:
+  posix_input_file(int fd, file_id id) : fd_(fd), id_(id) {}
+  ~posix_input_file() override { ::close(fd_); }
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error* error) override {
+    return read_fd(fd_, data, size, got, error);
+  }
+  file_id id() const override { return id_; }
+
+ private:
+  int fd_;
+  file_id id_;
+};
+
+class posix_output_file : public output_file {
+ public:
+  explicit posix_output_file(int fd) : fd_(fd) {}
+  ~posix_output_file() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool write(const char* data, std::size_t size, os_error* error) override {
+    return write_fd(fd_, data, size, error);
+  }
+  bool close(os_error* error) override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+      *error = posix_error(errno);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+class posix_stdin : public byte_source {
+ public:
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error* error) override {
+    return read_fd(STDIN_FILENO, data, size, got, error);
+  }
+};
+
+class posix_stdout : public byte_sink {
+ public:
+  bool write(const char* data, std::size_t size, os_error* error) override {
+    return write_fd(STDOUT_FILENO, data, size, error);
+  }
+};
+
+class posix_platform : public platform {
+ public:
+  posix_platform() {
+    // A reader of standard output that has gone away must not kill the run:
+    // the write fails with EPIPE instead and the pieces are still made.
+    ::signal(SIGPIPE, SIG_IGN);
+  }
+
+  std::unique_ptr<input_file> open_read(const std::string& name,
+                                        os_error* error) override {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = posix_error(errno);
+      return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      *error = posix_error(errno);
+      ::close(fd);
+      return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      *error = posix_error(EISDIR);
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<posix_input_file>(fd, id_of(st));
+  }
+
+  std::unique_ptr<output_file> create(const std::string& name,
+                                      const file_id* keep,
+                                      os_error* error) override {
+    // Opened without O_TRUNC, so that the file can be checked before it is
+    // emptied.
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      *error = posix_error(errno);
+      return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      *error = posix_error(errno);
+      ::close(fd);
+      return nullptr;
+    }
+    if (keep != nullptr && id_of(st) == *keep) {
+      error->reason = "it is the input file";
+      error->not_found = false;
+      ::close(fd);
+      return nullptr;
+    }
+    if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+      *error = posix_error(errno);
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<posix_output_file>(fd);
+  }
+
+  byte_source& standard_input() override { return stdin_; }
+  byte_sink& standard_output() override { return stdout_; }
+  bool standard_input_is_console() override { return ::isatty(STDIN_FILENO); }
+  bool standard_output_is_console() override {
+    return ::isatty(STDOUT_FILENO);
+  }
+
+ private:
+  posix_stdin stdin_;
+  posix_stdout stdout_;
+};
+
+}  // namespace
+
+platform& native_platform() {
+  static posix_platform the_platform;
+  return the_platform;
+}
+
+}  // namespace quorle_cut

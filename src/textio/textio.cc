@@ -1,0 +1,341 @@
+#include "textio/textio.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorle_cut {
+namespace {
+
+constexpr std::size_t kConsoleOutBuffer = 512;
+constexpr std::size_t kPromptOutBuffer = 4096;
+constexpr std::size_t kStandardInputBlock = 4096;
+
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
+
+std::string failure(const char* verb, const std::string& label,
+                    const std::string& reason) {
+  return std::string("cannot ") + verb + " " + label + ": " + reason;
+}
+
+// A name is handed to the system as a C string, which would end it at a NUL
+// byte and so name another file.
+bool holds_nul(const std::string& name) {
+  return name.find('\0') != std::string::npos;
+}
+
+const char kNulInName[] = "the name holds a NUL byte";
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+// ---- text_reader ----
+
+text_reader::text_reader(std::size_t block) : block_(std::max<std::size_t>(block, 1)) {}
+
+void text_reader::open(platform& os, const std::string& name) {
+  label_ = quoted(name);
+  if (holds_nul(name)) {
+    failed_ = true;
+    error_ = failure("open", label_, kNulInName);
+    return;
+  }
+  os_error error;
+  file_ = os.open_read(name, &error);
+  if (file_ == nullptr) {
+    failed_ = true;
+    not_found_ = error.not_found;
+    error_ = failure("open", label_, error.reason);
+    return;
+  }
+  id_ = file_->id();
+  source_ = file_.get();
+}
+
+void text_reader::attach(byte_source& source, const std::string& label) {
+  source_ = &source;
+  label_ = label;
+}
+
+void text_reader::close() {
+  source_ = nullptr;
+  file_.reset();
+}
+
+void text_reader::forget_end() {
+  input_over_ = false;
+  at_end_ = false;
+  failed_ = false;
+}
+
+bool text_reader::more() {
+  if (source_ == nullptr || input_over_) {
+    at_end_ = true;
+    return false;
+  }
+  // Keep what is not taken yet at the front, then read after it.
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (buffer_.size() < end_ + 1 + block_) buffer_.resize(end_ + 1 + block_);
+  for (;;) {
+    std::size_t start = end_;
+    std::size_t raw = start;
+    if (pending_cr_) {
+      buffer_[raw++] = kCr;
+      pending_cr_ = false;
+    }
+    std::size_t got = 0;
+    os_error error;
+    if (!source_->read(buffer_.data() + raw, block_, &got, &error)) {
+      if (error_.empty()) error_ = failure("read", label_, error.reason);
+      input_over_ = true;
+    } else if (got == 0) {
+      input_over_ = true;
+    }
+    std::size_t raw_end = raw + got;
+    const void* ctrl_z = std::memchr(buffer_.data() + raw, kCtrlZ, got);
+    if (ctrl_z != nullptr) {
+      raw_end = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) -
+                                         buffer_.data());
+      input_over_ = true;
+    }
+    end_ = translate(start, raw_end);
+    if (end_ > start) return true;
+    if (input_over_) {
+      at_end_ = true;
+      return false;
+    }
+  }
+}
+
+std::size_t text_reader::translate(std::size_t from, std::size_t to) {
+  char* b = buffer_.data();
+  std::size_t out = from;
+  std::size_t in = from;
+  while (in < to) {
+    const void* found = std::memchr(b + in, kCr, to - in);
+    std::size_t cr = found == nullptr
+                         ? to
+                         : static_cast<std::size_t>(
+                               static_cast<const char*>(found) - b);
+    if (out != in) std::memmove(b + out, b + in, cr - in);
+    out += cr - in;
+    if (cr == to) break;
+    if (cr + 1 < to) {
+      // CR LF becomes LF; any other CR stays.
+      bool pair = b[cr + 1] == kLf;
+      b[out++] = pair ? kLf : kCr;
+      in = cr + (pair ? 2 : 1);
+    } else {
+      // The last byte read is a CR: its partner, if any, comes next time.
+      if (input_over_) {
+        b[out++] = kCr;
+      } else {
+        pending_cr_ = true;
+      }
+      in = to;
+    }
+  }
+  return out;
+}
+
+void text_reader::read_until(std::string* text, char delimiter) {
+  text->clear();
+  if (any_flag()) {
+    failed_ = true;
+    return;
+  }
+  bool took = false;
+  for (;;) {
+    if (begin_ == end_ && !more()) {
+      if (!took) failed_ = true;
+      return;
+    }
+    std::string_view v = view();
+    std::size_t stop = std::min(v.find(delimiter), v.size());
+    text->append(v.data(), stop);
+    consume(stop);
+    took = took || stop > 0;
+    if (stop < v.size()) return;
+  }
+}
+
+void text_reader::read_char() {
+  if (any_flag()) {
+    failed_ = true;
+    return;
+  }
+  if (begin_ == end_ && !more()) {
+    failed_ = true;
+    return;
+  }
+  consume(1);
+}
+
+// ---- text_writer ----
+
+text_writer::text_writer(std::size_t capacity)
+    : capacity_(std::max<std::size_t>(capacity, 1)),
+      buffer_(new char[capacity_]) {}
+
+text_writer::~text_writer() { close(); }
+
+void text_writer::open(platform& os, const std::string& name,
+                       const file_id* keep) {
+  label_ = quoted(name);
+  failed_ = false;
+  bad_ = false;
+  error_.clear();
+  size_ = 0;
+  if (holds_nul(name)) {
+    failed_ = true;
+    error_ = failure("create", label_, kNulInName);
+    return;
+  }
+  os_error error;
+  file_ = os.create(name, keep, &error);
+  if (file_ == nullptr) {
+    failed_ = true;
+    error_ = failure("create", label_, error.reason);
+    return;
+  }
+  sink_ = file_.get();
+}
+
+void text_writer::attach(byte_sink& sink, const std::string& label) {
+  sink_ = &sink;
+  label_ = label;
+}
+
+void text_writer::fail(const char* verb, const os_error& error) {
+  failed_ = true;
+  if (error_.empty()) error_ = failure(verb, label_, error.reason);
+}
+
+bool text_writer::send(const char* data, std::size_t size) {
+  if (sink_ == nullptr || size == 0) return sink_ != nullptr;
+  os_error error;
+  if (sink_->write(data, size, &error)) return true;
+  fail("write", error);
+  bad_ = true;
+  return false;
+}
+
+void text_writer::put(const char* data, std::size_t size) {
+  if (size <= capacity_ - size_) {
+    std::memcpy(buffer_.get() + size_, data, size);
+    size_ += size;
+    return;
+  }
+  std::size_t buffered = size_;
+  size_ = 0;
+  if (!send(buffer_.get(), buffered)) return;
+  if (size >= capacity_) {
+    send(data, size);
+    return;
+  }
+  std::memcpy(buffer_.get(), data, size);
+  size_ = size;
+}
+
+void text_writer::write_text(std::string_view text) {
+  if (any_flag()) {
+    failed_ = true;
+    return;
+  }
+  for (;;) {
+    std::size_t lf = text.find(kLf);
+    if (lf == std::string_view::npos) break;
+    put(text.data(), lf);
+    if (bad_) return;
+    put("\r\n", 2);
+    if (bad_) return;
+    text.remove_prefix(lf + 1);
+  }
+  put(text.data(), text.size());
+  if (flush_each_write_) flush();
+}
+
+void text_writer::write_plain(std::string_view text) {
+  if (any_flag()) {
+    failed_ = true;
+    return;
+  }
+  put(text.data(), text.size());
+}
+
+void text_writer::write_number(std::int64_t value) {
+  write_text(std::to_string(value));
+}
+
+void text_writer::end_line() {
+  write_text("\n");
+  flush();
+}
+
+void text_writer::flush() {
+  std::size_t buffered = size_;
+  size_ = 0;
+  if (buffered == 0 || sink_ == nullptr) return;
+  os_error error;
+  if (!sink_->write(buffer_.get(), buffered, &error)) fail("write", error);
+}
+
+void text_writer::close() {
+  flush();
+  if (file_ != nullptr) {
+    os_error error;
+    if (!file_->close(&error)) fail("close", error);
+    file_.reset();
+  }
+  sink_ = nullptr;
+}
+
+// ---- console ----
+
+console::console(platform& os)
+    : console_out(kConsoleOutBuffer),
+      prompt_out(kPromptOutBuffer),
+      input_is_console_(os.standard_input_is_console()),
+      input_(kStandardInputBlock) {
+  console_out.attach(os.standard_output(), "standard output");
+  prompt_out.attach(os.standard_output(), "standard output");
+  prompt_out.set_flush_each_write(os.standard_output_is_console());
+  input_.attach(os.standard_input(), "standard input");
+}
+
+void console::read_word(std::string* field) {
+  if (input_is_console_) input_.forget_end();
+  for (;;) {
+    std::string_view v = input_.view();
+    std::size_t skip = 0;
+    while (skip < v.size() && is_space(v[skip])) ++skip;
+    input_.consume(skip);
+    if (skip < v.size()) break;
+    if (!input_.more()) return;
+  }
+  field->clear();
+  for (;;) {
+    std::string_view v = input_.view();
+    std::size_t len = 0;
+    while (len < v.size() && !is_space(v[len])) ++len;
+    field->append(v.data(), len);
+    input_.consume(len);
+    if (len < v.size() || !input_.more()) return;
+  }
+}
+
+void console::finish(const report_fn& report) {
+  console_out.flush();
+  prompt_out.flush();
+  if (!console_out.error().empty()) {
+    report(console_out.error());
+  } else if (!prompt_out.error().empty()) {
+    report(prompt_out.error());
+  }
+}
+
+}  // namespace quorle_cut

@@ -1,0 +1,228 @@
+// Runs the built program in a temporary folder and compares bytes exactly:
+// standard output, every file in the folder afterwards, the exit status and
+// whether standard error is empty. The program is $QUORLE_CUT_BINARY, run
+// through $QUORLE_CUT_RUNNER when set (e.g. "wine" for the Windows build).
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tree = std::map<std::string, std::string>;  // path -> bytes; "d/" = folder
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spill(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+}
+
+void list(const std::string& root, const std::string& rel, tree* out) {
+  DIR* d = opendir((root + "/" + rel).c_str());
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = rel.empty() ? name : rel + "/" + name;
+    struct stat st;
+    if (lstat((root + "/" + path).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      (*out)[path + "/"] = "";
+      list(root, path, out);
+    } else {
+      (*out)[path] = slurp(root + "/" + path);
+    }
+  }
+  closedir(d);
+}
+
+struct result {
+  int status = -1;
+  std::string out;
+  std::string err;
+  tree files;
+};
+
+class E2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/quorle_cut_e2e.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    const char* binary = std::getenv("QUORLE_CUT_BINARY");
+    ASSERT_NE(binary, nullptr) << "QUORLE_CUT_BINARY is not set";
+    binary_ = binary;
+    if (const char* runner = std::getenv("QUORLE_CUT_RUNNER")) runner_ = runner;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  void put(const tree& files) {
+    for (const auto& f : files) {
+      std::string path = dir_ + "/" + f.first;
+      if (f.first.back() == '/') {
+        mkdir(path.c_str(), 0777);
+      } else {
+        spill(path, f.second);
+      }
+    }
+  }
+
+  // Runs the program in the folder with `input` on standard input (through a
+  // file, or /dev/null when there is none).
+  result run(const std::string* input = nullptr) {
+    std::string in_path = input ? dir_ + ".stdin" : "/dev/null";
+    if (input) spill(in_path, *input);
+    std::string out_path = dir_ + ".stdout", err_path = dir_ + ".stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      int in = open(in_path.c_str(), O_RDONLY);
+      int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      if (runner_.empty()) {
+        execl(binary_.c_str(), binary_.c_str(), static_cast<char*>(nullptr));
+      } else {
+        execlp(runner_.c_str(), runner_.c_str(), binary_.c_str(),
+               static_cast<char*>(nullptr));
+      }
+      _exit(127);
+    }
+    result r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out_path);
+    r.err = slurp(err_path);
+    list(dir_, "", &r.files);
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
+    if (input) unlink(in_path.c_str());
+    return r;
+  }
+
+  std::string dir_;
+  std::string binary_;
+  std::string runner_;
+};
+
+const char kIni[] =
+    "novel.txt\r\nchapter\r\nChapter\r\ntxt\r\n=== begin ===\r\n%\r\n"
+    "=== end ===\r\n%\r\n";
+const char kNovel[] =
+    "Title\r\n\r\nChapter 1 One\r\ntext a\r\nChapter 2 Two\r\ntext b\r\n";
+const char kPrompts[] =
+    "input file:output file:cut-keyword:output-file\x8A\x67\x92\xA3\x8E\x71:";
+
+TEST_F(E2eTest, TypicalRun) {
+  put({{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}});
+  result r = run();
+  const std::string b = "=== begin ===\r\n", e = "\r\n=== end ===\r\n";
+  EXPECT_EQ(r.out, "initializing.\r\nstart\r\n3 files has made.");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.files, (tree{{"quorle_cut.ini", kIni},
+                           {"novel.txt", kNovel},
+                           {"chapter0000.txt", b + "Title" + e},
+                           {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
+                           {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
+}
+
+TEST_F(E2eTest, PromptsFromAPipe) {
+  put({{"novel.txt", kNovel}});
+  std::string answers = "novel.txt chapter Chapter txt\r\n";
+  result r = run(&answers);
+  EXPECT_EQ(r.out, std::string("start\r\n3 files has made.") + kPrompts);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.files, (tree{{"novel.txt", kNovel},
+                           {"chapter0000.txt", "Title"},
+                           {"chapter0001.txt", "Chapter 1 Onetext a"},
+                           {"chapter0002.txt", "Chapter 2 Twotext b"}}));
+}
+
+TEST_F(E2eTest, NoSettingsAndNoStandardInput) {
+  result r = run();
+  EXPECT_EQ(r.out, std::string("0 files has made.") + kPrompts);
+  EXPECT_NE(r.err, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.files, tree{});
+}
+
+// Failures: standard output stays as it would be, standard error tells, the
+// exit status is 1, and no file but the pieces is touched.
+TEST_F(E2eTest, Failures) {
+  static const struct {
+    const char* label;
+    tree before;
+    std::string out;
+    tree after;  // in addition to `before`
+  } cases[] = {
+      {"missing input",
+       {{"quorle_cut.ini", "missing.txt\np\nK\ntxt\n"}},
+       "initializing.\r\n0 files has made.",
+       {}},
+      {"input is a folder",
+       {{"quorle_cut.ini", "dir\np\nK\ntxt\n"}, {"dir/", ""}},
+       "initializing.\r\n0 files has made.",
+       {}},
+      {"piece folder does not exist",
+       {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", "a\nKb\n"}},
+       "initializing.\r\nstart\r\n2 files has made.",
+       {}},
+      {"input named as a piece",
+       {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"},
+        {"p0001.txt", "a\nKb\nKc\n"}},
+       "initializing.\r\nstart\r\n3 files has made.",
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}}},
+      {"input named as a piece through a folder",
+       {{"quorle_cut.ini", "sub/../p0000.txt\np\nK\ntxt\n"},
+        {"sub/", ""},
+        {"p0000.txt", "a\nKb\n"}},
+       "initializing.\r\nstart\r\n2 files has made.",
+       {{"p0001.txt", "Kb"}}},
+  };
+  for (const auto& c : cases) {
+    std::string cmd = "rm -rf '" + dir_ + "'/*";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    put(c.before);
+    result r = run();
+    tree want = c.before;
+    want.insert(c.after.begin(), c.after.end());
+    EXPECT_EQ(r.out, c.out) << c.label;
+    EXPECT_EQ(r.status, 1) << c.label;
+    EXPECT_NE(r.err, "") << c.label;
+    EXPECT_EQ(r.files, want) << c.label;
+  }
+}
+
+TEST_F(E2eTest, FailureMessageNamesTheFileAndTheReason) {
+  put({{"quorle_cut.ini", "in.txt\nout/p\nK\ntxt\n"}, {"in.txt", "x\n"}});
+  result r = run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, r.err.find(':', 11) + 1),
+            "quorle_cut: cannot create 'out/p0000.txt':");
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+}  // namespace
