@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Ships quorle_cut the way a user gets it and checks each step: the release
+# build, the manual page lint, an install from source into a prefix, the .deb
+# installed with dpkg, run once from PATH on the example and removed again,
+# and the Windows zip once the MinGW toolchain file is in the tree.
+# Installs with dpkg, so it runs as root (or with sudo -n).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+say() { printf 'ship: %s\n' "$*"; }
+fail() {
+  printf 'ship: FAILED: %s\n' "$*" >&2
+  exit 1
+}
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo -n true 2>/dev/null || fail "dpkg -i needs root or sudo -n"
+  sudo=(sudo -n)
+fi
+
+toolchain=cmake/mingw-w64-x86_64.cmake
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+command -v groff >/dev/null || need+=(groff-base)
+command -v mandoc >/dev/null || need+=(mandoc)
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v man >/dev/null || need+=(man-db)
+if [ -f "$toolchain" ]; then
+  command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
+fi
+if [ ${#need[@]} -gt 0 ]; then
+  say "installing ${need[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${need[@]}"
+fi
+
+# The one place that holds the version.
+version=$(sed -n 's/^project(quorle_cut VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "no version in project() of CMakeLists.txt"
+say "version $version"
+
+work=$(mktemp -d /tmp/quorle_cut-ship.XXXXXX)
+installed=no
+cleanup() {
+  if [ "$installed" = yes ]; then "${sudo[@]}" dpkg -r quorle-cut >/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# What a run on the example must leave: standard output and the pieces.
+printf 'initializing.\r\nstart\r\n3 files has made.' >"$work/expected.out"
+piece() { printf '=== begin ===\r\n%s\r\n=== end ===\r\n' "$1"; }
+piece 'Title' >"$work/expected.0000"
+piece 'Chapter 1 Onetext a' >"$work/expected.0001"
+piece 'Chapter 2 Twotext b' >"$work/expected.0002"
+
+# Runs "$@" in a fresh copy of examples/ and compares its output, status,
+# standard error and pieces with the expected ones.
+run_example() {
+  local label=$1 dir status=0
+  shift
+  dir=$(mktemp -d "$work/run.XXXXXX")
+  cp examples/quorle_cut.ini examples/novel.txt "$dir"
+  (cd "$dir" && "$@" </dev/null >"$dir/stdout" 2>"$dir/stderr") || status=$?
+  [ "$status" -eq 0 ] || fail "$label: exit status $status"
+  cmp -s "$dir/stdout" "$work/expected.out" ||
+    fail "$label: standard output is $(od -c "$dir/stdout" | head -5)"
+  [ ! -s "$dir/stderr" ] || fail "$label: standard error: $(cat "$dir/stderr")"
+  for n in 0000 0001 0002; do
+    cmp -s "$dir/chapter$n.txt" "$work/expected.$n" ||
+      fail "$label: chapter$n.txt differs"
+  done
+  [ ! -e "$dir/chapter0003.txt" ] || fail "$label: a fourth piece"
+  say "$label: the example gives the expected output and pieces"
+}
+
+# ---- release build and manual page ----
+rm -rf build/release
+cmake --workflow --preset release
+page=build/release/quorle_cut.1
+grep -q "^\.TH QUORLE_CUT 1 .* \"quorle_cut $version\"" "$page" ||
+  fail "the manual page does not carry version $version"
+lint=$(groff -man -ww -z "$page" 2>&1) || fail "groff: $lint"
+[ -z "$lint" ] || fail "groff warns: $lint"
+lint=$(mandoc -T lint "$page" 2>&1) || fail "mandoc: $lint"
+[ -z "$lint" ] || fail "mandoc warns: $lint"
+say "manual page renders without warnings (groff -ww, mandoc -T lint)"
+
+# ---- cmake --install into a prefix ----
+cmake --install build/release --prefix "$work/prefix" >/dev/null
+for f in bin/quorle_cut share/man/man1/quorle_cut.1 \
+  share/doc/quorle-cut/README.md share/doc/quorle-cut/examples/quorle_cut.ini \
+  share/doc/quorle-cut/examples/novel.txt; do
+  [ -f "$work/prefix/$f" ] || fail "cmake --install left no $f"
+done
+run_example "cmake --install" "$work/prefix/bin/quorle_cut"
+
+# ---- the Debian package ----
+(cd build/release && cpack -G DEB >/dev/null)
+deb=build/release/quorle-cut_${version}_amd64.deb
+[ -f "$deb" ] || fail "cpack made no $deb"
+[ "$(dpkg-deb -f "$deb" Package)" = quorle-cut ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
+[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "dependencies not computed"
+say "$deb: $(dpkg-deb -f "$deb" Depends)"
+
+installed=yes
+"${sudo[@]}" dpkg -i "$deb" >/dev/null
+hash -r
+[ "$(command -v quorle_cut)" = /usr/bin/quorle_cut ] ||
+  fail "quorle_cut on PATH is '$(command -v quorle_cut || true)', not /usr/bin/quorle_cut"
+run_example "dpkg -i" quorle_cut
+manpage=/usr/share/man/man1/quorle_cut.1
+if grep -qs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  say "dpkg leaves out manual pages on this machine; $manpage checked in the package"
+  dpkg -L quorle-cut | grep -qx "$manpage" || fail "the package holds no $manpage"
+else
+  [ -f "$manpage" ] || fail "no $manpage after dpkg -i"
+  man -aw quorle_cut | grep -qx "$manpage" || fail "man -w does not find $manpage"
+  say "man -w quorle_cut: $manpage"
+fi
+
+"${sudo[@]}" dpkg -r quorle-cut >/dev/null
+installed=no
+hash -r
+! command -v quorle_cut >/dev/null || fail "quorle_cut is still on PATH after dpkg -r"
+[ ! -e /usr/bin/quorle_cut ] && [ ! -e "$manpage" ] &&
+  [ ! -e /usr/share/doc/quorle-cut ] || fail "dpkg -r left files behind"
+! dpkg -s quorle-cut >/dev/null 2>&1 || fail "dpkg still knows quorle-cut"
+say "dpkg -r removed the package cleanly"
+
+# ---- the Windows zip ----
+if [ ! -f "$toolchain" ]; then
+  say "SKIPPED the Windows zip: $toolchain is not in the tree"
+  exit 0
+fi
+rm -rf build/ship-windows
+cmake -S . -B build/ship-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/ship-windows
+(cd build/ship-windows && cpack -G ZIP >/dev/null)
+zip=build/ship-windows/quorle_cut-${version}-win64.zip
+[ -f "$zip" ] || fail "cpack made no $zip"
+python3 - "$zip" <<'EOF' || fail "$zip does not hold what it should"
+import sys, zipfile
+names = sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist()
+               if not n.endswith("/"))
+want = ["README.md", "examples/novel.txt", "examples/quorle_cut.ini",
+        "quorle_cut.exe"]
+if names != want:
+    sys.exit("zip holds %s, wants %s" % (names, want))
+EOF
+mkdir "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$root/$zip")
+cmp -s "$work/zip/README.md" README.md || fail "README.md in the zip differs"
+for f in quorle_cut.ini novel.txt; do
+  cmp -s "$work/zip/examples/$f" "examples/$f" || fail "examples/$f in the zip differs"
+done
+# The .exe must run alone: no MinGW runtime DLL may be needed beside it.
+dlls=$(x86_64-w64-mingw32-objdump -p "$work/zip/quorle_cut.exe" |
+  sed -n 's/^[[:space:]]*DLL Name: //p')
+! grep -qi '^lib' <<<"$dlls" || fail "quorle_cut.exe needs $(grep -i '^lib' <<<"$dlls" | tr '\n' ' ')"
+say "$zip: quorle_cut.exe (needs $(tr '\n' ' ' <<<"$dlls")), README.md, examples/"
+if command -v wine >/dev/null; then
+  export WINEDEBUG=-all WINEPREFIX="$root/build/ship-wine"
+  [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1 || true
+  run_example "zip under wine" wine "$work/zip/quorle_cut.exe"
+else
+  say "wine is missing: the quorle_cut.exe of the zip was not run"
+fi

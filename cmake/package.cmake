@@ -1,0 +1,40 @@
+# Packages made by cpack in the build folder: a .deb on Linux, a .zip on
+# Windows. Name, version and description come from project() and the lines
+# below, so each is written once.
+include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
+
+set(QUORLE_CUT_MAINTAINER
+    "quorle_cut maintainers <maintainers@users.noreply.c-seed-ea439840.example>"
+    CACHE STRING "Maintainer named in the packages")
+
+set(CPACK_PACKAGE_NAME quorle_cut)
+set(CPACK_PACKAGE_VENDOR "quorle_cut maintainers")
+set(CPACK_PACKAGE_CONTACT "${QUORLE_CUT_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "cut a DOS text file into numbered pieces at every keyword line")
+set(CPACK_PACKAGE_DESCRIPTION
+    "quorle_cut cuts one text file into a numbered series of piece files. A new
+piece begins at every line that contains a keyword, and every piece is wrapped
+in the same header and footer text. The input file, the names of the pieces,
+the keyword, the header and the footer come from the settings file
+quorle_cut.ini in the working folder, or from questions on the console. Files
+are read and written as DOS text files: CR LF line ends, Ctrl-Z as the end of
+a file.")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  # quorle_cut.exe, README.md and examples/ at the top of the zip.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_PACKAGE_NAME quorle-cut)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORLE_CUT_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION text)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Depends: computed from the binary by dpkg-shlibdeps (package dpkg-dev).
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)
