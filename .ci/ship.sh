@@ -140,12 +140,12 @@ if [ ! -f "$toolchain" ]; then
   say "SKIPPED the Windows zip: $toolchain is not in the tree"
   exit 0
 fi
-rm -rf build/ship-windows
-cmake -S . -B build/ship-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+rm -rf build/windows-zip
+cmake -S . -B build/windows-zip -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/ship-windows
-(cd build/ship-windows && cpack -G ZIP >/dev/null)
-zip=build/ship-windows/quorle_cut-${version}-win64.zip
+cmake --build build/windows-zip
+(cd build/windows-zip && cpack -G ZIP >/dev/null)
+zip=build/windows-zip/quorle_cut-${version}-win64.zip
 [ -f "$zip" ] || fail "cpack made no $zip"
 python3 - "$zip" <<'EOF' || fail "$zip does not hold what it should"
 import sys, zipfile
