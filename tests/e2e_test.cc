@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -85,16 +86,17 @@ class E2eTest : public ::testing::Test {
     }
   }
 
-  // Runs the program in the folder with `input` on standard input (through a
-  // file, or /dev/null when there is none).
+  // Runs the program in the folder with `input` written into a pipe on its
+  // standard input, or with /dev/null there when there is none.
   result run(const std::string* input = nullptr) {
-    std::string in_path = input ? dir_ + ".stdin" : "/dev/null";
-    if (input) spill(in_path, *input);
     std::string out_path = dir_ + ".stdout", err_path = dir_ + ".stderr";
+    int pipe_fds[2];
+    if (input && pipe(pipe_fds) != 0) return result();
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(126);
-      int in = open(in_path.c_str(), O_RDONLY);
+      int in = input ? pipe_fds[0] : open("/dev/null", O_RDONLY);
+      if (input) close(pipe_fds[1]);
       int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       dup2(in, 0);
@@ -108,6 +110,13 @@ class E2eTest : public ::testing::Test {
       }
       _exit(127);
     }
+    if (input) {
+      close(pipe_fds[0]);
+      // The answers are short: the pipe takes them without waiting.
+      EXPECT_EQ(write(pipe_fds[1], input->data(), input->size()),
+                static_cast<ssize_t>(input->size()));
+      close(pipe_fds[1]);
+    }
     result r;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -117,7 +126,6 @@ class E2eTest : public ::testing::Test {
     list(dir_, "", &r.files);
     unlink(out_path.c_str());
     unlink(err_path.c_str());
-    if (input) unlink(in_path.c_str());
     return r;
   }
 
