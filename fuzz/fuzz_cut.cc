@@ -165,15 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         "the pieces are the same with one-byte blocks and reads");
 
   if (fault & 1) {
-    std::size_t fail_at =
-        ((fault >> 1) << 8 | fault_low) % (input.size() + 1);
+    std::size_t fail_at = ((fault >> 1) << 8 | fault_low) % (input.size() + 1);
     outcome failed = cut(input, keyword, block, chunk, fail_at);
     outcome short_input =
         cut(input.substr(0, fail_at), keyword, block, chunk, no_fault);
     check(failed.bodies == short_input.bodies,
           "a read error keeps every piece and byte read before it");
-    bool met = fail_at < input.size() &&
-               input.find('\x1a') >= fail_at;
+    bool met = fail_at < input.size() && input.find('\x1a') >= fail_at;
     check(failed.reports ==
               (met ? std::vector<std::string>{"cannot read 'in.txt': "
                                               "Input/output error"}

@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The error is met when the values needed more than the bytes before it;
   // it may be met anyway when the reader reads ahead. A Ctrl-Z before it
   // ends the input first.
-  bool reachable = fail_at < raw.size() &&
-                   seen.find('\x1a') == std::string::npos;
+  bool reachable =
+      fail_at < raw.size() && seen.find('\x1a') == std::string::npos;
   bool needed = reachable && file.ended();
   check(reports.size() <= 1, "at most one failure reported");
   if (!reports.empty()) {

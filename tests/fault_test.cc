@@ -156,12 +156,16 @@ std::string compare_content(const std::string& path, const content& c) {
 // What a folder entry is: a folder, a symbolic link, or a file with its
 // size, modification time and (when small) its bytes.
 struct node {
-  enum kind_t { kFile, kFolder, kLink } kind = kFile;
+  enum kind_t { kFile, kFolder, kLink, kHardLink } kind = kFile;
   std::string data;  // a file's bytes, or a link's target
 };
 node file(const std::string& bytes) { return {node::kFile, bytes}; }
 node folder() { return {node::kFolder, ""}; }
 node link_to(const std::string& target) { return {node::kLink, target}; }
+// Another name of a file put before it (in name order).
+node hard_link_to(const std::string& target) {
+  return {node::kHardLink, target};
+}
 
 using tree = std::map<std::string, node>;
 using state = std::map<std::string, std::string>;  // path -> description
@@ -273,6 +277,10 @@ class FaultTest : public ::testing::Test {
         case node::kLink:
           ASSERT_EQ(symlink(f.second.data.c_str(), path.c_str()), 0) << path;
           break;
+        case node::kHardLink:
+          ASSERT_EQ(link((dir_ + "/" + f.second.data).c_str(), path.c_str()), 0)
+              << path;
+          break;
         case node::kFile:
           write_content(path, text(f.second.data));
           break;
@@ -291,10 +299,10 @@ class FaultTest : public ::testing::Test {
     if (!how.input.empty()) write_content(in_path, text(how.input));
     std::string out_path = root_ + "/stdout", err_path = root_ + "/stderr";
     int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                   0666);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                   0666);
+    int out =
+        open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int err =
+        open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     int pipe_ends[2] = {-1, -1};
     if (how.output == launch::kReaderGone) {
       EXPECT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
@@ -445,6 +453,14 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {{"quorle_cut.ini", file(ini("p", "p0001.txt"))},
         {"in.txt", file(three)},
         {"p0001.txt", link_to("in.txt")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': it is the input file\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      {"input under another hard link named as a piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0001.txt", hard_link_to("in.txt")}},
        {},
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': it is the input file\n",
