@@ -15,7 +15,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -414,6 +412,14 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        "quorle_cut: cannot create 'none/p0001.txt': No such file or "
        "directory\n",
        {}},
+      {"piece name taken by a folder",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0001.txt", folder()}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': Is a directory\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       {"file size limit in the middle of a piece",
        {{"quorle_cut.ini", file(ini())},
         {"in.txt", file("a\n" + long_body + "\nKc\n")}},
@@ -443,6 +449,13 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        started + "1 files has made.",
        "quorle_cut: cannot read '/proc/self/mem': Input/output error\n",
        {{"p0000.txt", text(wrap(""))}}},
+      {"settings file fails at its first read",
+       {{"quorle_cut.ini", link_to("/proc/self/mem")}, {"in.txt", file(three)}},
+       {},
+       "initializing.\r\n0 files has made.",
+       "quorle_cut: cannot read 'quorle_cut.ini': Input/output error\n"
+       "quorle_cut: cannot open '': No such file or directory\n",
+       {}},
       {"settings file is a folder",
        {{"quorle_cut.ini", folder()}, {"in.txt", file("a\nKb\n")}},
        {"in.txt p K txt\n"},
