@@ -204,6 +204,30 @@ TEST_F(SplitFailure, ReadErrorEndsTheCutAndIsReported) {
                              "cannot read 'in.txt': Input/output error"});
 }
 
+// Wherever a read error comes (inside a CR LF, a keyword, a carry), every
+// byte read before it reaches a piece: the pieces are those of the input cut
+// short there.
+TEST_F(SplitFailure, ReadErrorAnywhereKeepsEverythingBeforeIt) {
+  const std::string input = "a\r\nKEYb\r\n\r\nxKEYc\rd\nKEKEY";
+  for (std::size_t block : {std::size_t{1}, std::size_t{3}, kFileBlock}) {
+    for (std::size_t at = 0; at < input.size(); ++at) {
+      memory_platform failing, cut_short;
+      failing.files = {{kSettingsFile, kIni}, {"in.txt", input}};
+      failing.read_fails_after["in.txt"] = at;
+      cut_short.files = {{kSettingsFile, kIni},
+                         {"in.txt", input.substr(0, at)}};
+      outcome got = run_on(failing, block), want = run_on(cut_short, block);
+      EXPECT_EQ(got.files, want.files)
+          << "error at " << at << ", block " << block;
+      EXPECT_EQ(got.out, want.out) << "error at " << at << ", block " << block;
+      EXPECT_EQ(
+          got.reports,
+          std::vector<std::string>{"cannot read 'in.txt': Input/output error"})
+          << "error at " << at << ", block " << block;
+    }
+  }
+}
+
 TEST_F(SplitFailure, InputNamedAsAPieceIsNeverEmptied) {
   os_.files[kSettingsFile] = "./p0001.txt\np\nKEY\ntxt\n";
   os_.same_file["./p0001.txt"] = "p0001.txt";

@@ -1,0 +1,125 @@
+// Fuzzes the settings file reader: arbitrary bytes as quorle_cut.ini, read in
+// pieces of arbitrary size, with a read error at an arbitrary point or none.
+// The six values must be those that the file's text gives when it is cut by
+// hand (lines 1 to 4, then the header up to the first '%' and the footer up
+// to the next), "initializing." must be written, and a read error must be
+// reported exactly when the values needed the bytes that it withheld.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "settings/settings.h"
+#include "textio/memory_platform.h"
+
+namespace {
+
+using quorle_cut_fuzz::check;
+
+// Reads a text as load_settings does: once a read has met the end, every
+// later value is empty.
+class model_reader {
+ public:
+  explicit model_reader(std::string text) : text_(std::move(text)) {}
+  std::string until(char delimiter) {
+    if (ended_) return "";
+    std::size_t stop = text_.find(delimiter, pos_);
+    if (stop == std::string::npos) {
+      ended_ = true;
+      stop = text_.size();
+    }
+    std::string value = text_.substr(pos_, stop - pos_);
+    pos_ = stop;
+    return value;
+  }
+  void skip() {
+    if (ended_) return;
+    if (pos_ == text_.size()) {
+      ended_ = true;
+    } else {
+      ++pos_;
+    }
+  }
+  bool ended() const { return ended_; }
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+};
+
+quorle_cut::settings model_settings(model_reader& file) {
+  quorle_cut::settings s;
+  std::string* lines[] = {&s.input_file, &s.output_file, &s.cut_keyword,
+                          &s.output_ext};
+  for (std::string* line : lines) {
+    *line = file.until('\n');
+    file.skip();
+  }
+  s.header = file.until('%');
+  file.skip();
+  s.footer = file.until('%');
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  quorle_cut_fuzz::fuzz_bytes in(data, size);
+  quorle_cut::memory_platform os;
+  os.read_chunk = quorle_cut_fuzz::size_from(in.byte());
+  unsigned fault = in.byte();
+  unsigned fault_low = in.byte();
+  const std::string raw = in.rest();
+  os.files[quorle_cut::kSettingsFile] = raw;
+  // With the low bit of `fault` set, reads fail once this many bytes are in.
+  std::size_t fail_at = raw.size();
+  if (fault & 1) {
+    fail_at = ((fault >> 1) << 8 | fault_low) % (raw.size() + 1);
+    os.read_fails_after[quorle_cut::kSettingsFile] = fail_at;
+  }
+
+  std::vector<std::string> reports;
+  quorle_cut::report_fn report = [&](const std::string& m) {
+    reports.push_back(m);
+  };
+  quorle_cut::settings got;
+  {
+    quorle_cut::console con(os);
+    got = quorle_cut::load_settings(os, con, report);
+    con.finish(report);
+  }
+
+  // The bytes before the error are all that the reader can see.
+  const std::string seen = raw.substr(0, fail_at);
+  model_reader file(quorle_cut_fuzz::translated(seen));
+  quorle_cut::settings want = model_settings(file);
+  check(got.input_file == want.input_file, "input_file as in the file");
+  check(got.output_file == want.output_file, "output_file as in the file");
+  check(got.cut_keyword == want.cut_keyword, "cut_keyword as in the file");
+  check(got.output_ext == want.output_ext, "output_ext as in the file");
+  check(got.header == want.header, "header as in the file");
+  check(got.footer == want.footer, "footer as in the file");
+  check(os.standard_output_data == "initializing.\r\n",
+        "\"initializing.\" and nothing else on standard output");
+  check(os.files.size() == 1 && os.files[quorle_cut::kSettingsFile] == raw,
+        "the settings file is left as it was and nothing is made");
+
+  // The error is met when the values needed more than the bytes before it;
+  // it may be met anyway when the reader reads ahead. A Ctrl-Z before it
+  // ends the input first.
+  bool reachable =
+      fail_at < raw.size() && seen.find('\x1a') == std::string::npos;
+  bool needed = reachable && file.ended();
+  check(reports.size() <= 1, "at most one failure reported");
+  if (!reports.empty()) {
+    check(reachable, "a read error reported only when there was one");
+    check(reports[0] == "cannot read 'quorle_cut.ini': Input/output error",
+          "the read error names the file and the reason");
+  }
+  check(!needed || reports.size() == 1,
+        "a read error that withheld bytes is reported");
+  return 0;
+}

@@ -1,0 +1,66 @@
+// What the fuzz targets share: a check that ends the run when a property
+// fails, so that libFuzzer keeps the input that shows it; a reader over the
+// fuzz bytes; and the text-mode translation written out plainly, as the
+// model that the program's results are held against.
+#ifndef QUORLE_CUT_FUZZ_FUZZ_SUPPORT_H_
+#define QUORLE_CUT_FUZZ_FUZZ_SUPPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace quorle_cut_fuzz {
+
+inline void check(bool ok, const char* property) {
+  if (ok) return;
+  std::fprintf(stderr, "property failed: %s\n", property);
+  std::abort();
+}
+
+// Takes the fuzz bytes from the front: a few control bytes, then the rest.
+class fuzz_bytes {
+ public:
+  fuzz_bytes(const std::uint8_t* data, std::size_t size)
+      : rest_(reinterpret_cast<const char*>(data), size) {}
+  // The next byte, 0 when none is left.
+  unsigned byte() {
+    if (rest_.empty()) return 0;
+    unsigned b = static_cast<unsigned char>(rest_[0]);
+    rest_.remove_prefix(1);
+    return b;
+  }
+  std::string take(std::size_t count) {
+    std::string s(rest_.substr(0, count));
+    rest_.remove_prefix(s.size());
+    return s;
+  }
+  std::string rest() { return take(rest_.size()); }
+
+ private:
+  std::string_view rest_;
+};
+
+// A read size from 1 byte up, or no limit: for memory_platform::read_chunk
+// and for the block size of a run.
+inline std::size_t size_from(unsigned b) {
+  return b >= 0xF0 ? static_cast<std::size_t>(-1) : 1 + b % 64;
+}
+
+// The text a file's bytes give in text mode: the input ends at the first
+// Ctrl-Z, CR LF becomes LF, and every other byte stays as it is.
+inline std::string translated(std::string_view raw) {
+  raw = raw.substr(0, raw.find('\x1a'));
+  std::string text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += raw[i];
+  }
+  return text;
+}
+
+}  // namespace quorle_cut_fuzz
+
+#endif  // QUORLE_CUT_FUZZ_FUZZ_SUPPORT_H_

@@ -1,0 +1,605 @@
+// Runs the built program ($QUORLE_CUT_BINARY) for real under the faults that
+// Linux can produce: a piece folder that is missing, a piece name the system
+// refuses, a file size limit and a full device in the middle of a piece, a
+// folder where a file is expected, a read error, the input under another
+// name among the pieces, standard output closed or a pipe nobody reads, and
+// very large values. Every run happens in a temporary folder, in a child
+// process that an alarm ends if it hangs; its peak memory comes back from
+// wait4(). A failure must be told on standard error in one line per fault,
+// give exit status 1, leave every file but the pieces as it was (bytes and
+// modification time) and every other piece whole.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMib = 1024 * 1024;
+// Long enough for half a gibibyte under the sanitizers; a run that takes
+// longer hangs.
+constexpr unsigned kAlarmSeconds = 300;
+// Peak resident memory of one run. The cut streams, so only what a value
+// holds itself (the 10 MiB header) may stay in memory.
+constexpr long kMemoryLimitKib = 40 * 1024;
+
+// ---- file contents as runs of repeated text ----
+
+// Big files are written and checked through these runs, so that this
+// process stays small: a child's peak memory counts what it shares with
+// this process until the exec.
+struct repeat {
+  std::string text;
+  std::size_t times = 1;
+};
+using content = std::vector<repeat>;
+
+// `times` copies of `text`, stored as a few runs of a larger text so that
+// reading them back goes fast.
+content lots(const std::string& text, std::size_t times) {
+  std::size_t per =
+      std::min(times, std::max<std::size_t>(1, 65536 / text.size()));
+  if (per == 0) return {};
+  std::string big;
+  for (std::size_t i = 0; i < per; ++i) big += text;
+  content c = {{big, times / per}};
+  if (times % per != 0) c.push_back({text, times % per});
+  return c;
+}
+
+content operator+(content a, const content& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+content operator+(content a, const std::string& b) { return a + content{{b}}; }
+content operator+(const std::string& a, const content& b) {
+  return content{{a}} + b;
+}
+content text(const std::string& s) { return content{{s}}; }
+
+std::size_t size_of(const content& c) {
+  std::size_t n = 0;
+  for (const repeat& r : c) n += r.text.size() * r.times;
+  return n;
+}
+
+// Hands out the bytes of a content in order.
+class content_reader {
+ public:
+  explicit content_reader(const content& c) : c_(c) {}
+  std::size_t read(char* data, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size && run_ < c_.size()) {
+      const repeat& r = c_[run_];
+      if (r.text.empty() || done_ == r.times) {
+        ++run_;
+        done_ = 0;
+        continue;
+      }
+      std::size_t n = std::min(size - got, r.text.size() - pos_);
+      std::memcpy(data + got, r.text.data() + pos_, n);
+      got += n;
+      pos_ += n;
+      if (pos_ == r.text.size()) {
+        pos_ = 0;
+        ++done_;
+      }
+    }
+    return got;
+  }
+
+ private:
+  const content& c_;
+  std::size_t run_ = 0;
+  std::size_t done_ = 0;
+  std::size_t pos_ = 0;
+};
+
+void write_content(const std::string& path, const content& c) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  content_reader reader(c);
+  std::vector<char> buffer(kMib);
+  while (std::size_t n = reader.read(buffer.data(), buffer.size())) {
+    ASSERT_EQ(std::fwrite(buffer.data(), 1, n, f), n) << path;
+  }
+  ASSERT_EQ(std::fclose(f), 0) << path;
+}
+
+// Empty when the file holds exactly `c`; otherwise where it differs.
+std::string compare_content(const std::string& path, const content& c) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "missing";
+  content_reader reader(c);
+  std::size_t block = std::min(kMib, size_of(c) + 1);
+  std::vector<char> want(block), got(block);
+  std::size_t offset = 0;
+  std::string verdict;
+  for (;;) {
+    std::size_t w = reader.read(want.data(), want.size());
+    std::size_t g = std::fread(got.data(), 1, w == 0 ? 1 : w, f);
+    std::size_t same = 0;
+    while (same < std::min(w, g) && want[same] == got[same]) ++same;
+    if (same < w || g > w) {
+      verdict = "differs at byte " + std::to_string(offset + same) + " of " +
+                std::to_string(size_of(c));
+      if (same < g && same < w && w < 200) {
+        verdict += ": holds '" + std::string(got.data(), g) + "', want '" +
+                   std::string(want.data(), w) + "'";
+      }
+      break;
+    }
+    if (w == 0) break;
+    offset += w;
+  }
+  std::fclose(f);
+  return verdict;
+}
+
+// ---- the folder of a run ----
+
+// What a folder entry is: a folder, a symbolic link, or a file with its
+// size, modification time and (when small) its bytes.
+struct node {
+  enum kind_t { kFile, kFolder, kLink, kHardLink } kind = kFile;
+  std::string data;  // a file's bytes, or a link's target
+};
+node file(const std::string& bytes) { return {node::kFile, bytes}; }
+node folder() { return {node::kFolder, ""}; }
+node link_to(const std::string& target) { return {node::kLink, target}; }
+// Another name of a file put before it (in name order).
+node hard_link_to(const std::string& target) {
+  return {node::kHardLink, target};
+}
+
+using tree = std::map<std::string, node>;
+using state = std::map<std::string, std::string>;  // path -> description
+
+void describe(const std::string& root, const std::string& rel, state* out) {
+  DIR* d = opendir((root + "/" + rel).c_str());
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = rel.empty() ? name : rel + "/" + name;
+    std::string full = root + "/" + path;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      (*out)[path] = "folder";
+      describe(root, path, out);
+    } else if (S_ISLNK(st.st_mode)) {
+      char target[4096];
+      ssize_t n = readlink(full.c_str(), target, sizeof target);
+      (*out)[path] = "link to " + std::string(target, n > 0 ? n : 0);
+    } else {
+      std::string d = "file of " + std::to_string(st.st_size) +
+                      " bytes, changed " + std::to_string(st.st_mtim.tv_sec) +
+                      "." + std::to_string(st.st_mtim.tv_nsec);
+      if (st.st_size <= 65536) {
+        std::FILE* f = std::fopen(full.c_str(), "rb");
+        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+        if (f != nullptr) {
+          bytes.resize(std::fread(&bytes[0], 1, bytes.size(), f));
+          std::fclose(f);
+        }
+        d += ": '" + bytes + "'";
+      }
+      (*out)[path] = d;
+    }
+  }
+  closedir(d);
+}
+
+// ---- running the program ----
+
+struct launch {
+  std::string input;  // standard input; /dev/null when empty
+  enum { kToFile, kClosed, kReaderGone } output = kToFile;
+  rlim_t file_size_limit = RLIM_INFINITY;
+};
+
+struct outcome {
+  bool exited = false;
+  int status = -1;  // the exit status, when exited
+  int signal = 0;   // the signal that ended it, otherwise
+  std::string out;
+  std::string err;
+  long max_rss_kib = 0;
+};
+
+std::string slurp(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) {
+    bytes.append(buffer, n);
+  }
+  std::fclose(f);
+  return bytes;
+}
+
+const char kPrompts[] =
+    "input file:output file:cut-keyword:output-file\x8A\x67\x92\xA3\x8E\x71:";
+
+// Settings "in.txt", `output`, "K", "txt"; header "<" and footer ">", each
+// followed by a line end in the pieces.
+std::string ini(const std::string& output = "p",
+                const std::string& input = "in.txt") {
+  return input + "\n" + output + "\nK\ntxt\n<\n%>\n%";
+}
+std::string wrap(const std::string& body) { return "<\r\n" + body + ">\r\n"; }
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* binary = std::getenv("QUORLE_CUT_BINARY");
+    ASSERT_NE(binary, nullptr) << "QUORLE_CUT_BINARY is not set";
+    binary_ = binary;
+    sanitized_ = std::getenv("QUORLE_CUT_SANITIZED") != nullptr;
+    char dir[] = "/tmp/quorle_cut_fault.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    root_ = dir;
+    dir_ = root_ + "/run";
+    ASSERT_EQ(mkdir(dir_.c_str(), 0777), 0);
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + root_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  // Empties the folder of the run and fills it.
+  void put(const tree& files) {
+    std::string cmd = "rm -rf '" + dir_ + "' && mkdir '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const auto& f : files) {
+      std::string path = dir_ + "/" + f.first;
+      switch (f.second.kind) {
+        case node::kFolder:
+          ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
+          break;
+        case node::kLink:
+          ASSERT_EQ(symlink(f.second.data.c_str(), path.c_str()), 0) << path;
+          break;
+        case node::kHardLink:
+          ASSERT_EQ(link((dir_ + "/" + f.second.data).c_str(), path.c_str()), 0)
+              << path;
+          break;
+        case node::kFile:
+          write_content(path, text(f.second.data));
+          break;
+      }
+    }
+  }
+
+  state snapshot() const {
+    state s;
+    describe(dir_, "", &s);
+    return s;
+  }
+
+  outcome run(const launch& how = launch()) {
+    std::string in_path = how.input.empty() ? "/dev/null" : root_ + "/stdin";
+    if (!how.input.empty()) write_content(in_path, text(how.input));
+    std::string out_path = root_ + "/stdout", err_path = root_ + "/stderr";
+    int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+    int out =
+        open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int err =
+        open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int pipe_ends[2] = {-1, -1};
+    if (how.output == launch::kReaderGone) {
+      EXPECT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+      close(pipe_ends[0]);  // nobody will ever read it
+    }
+    // Give back the memory this process no longer uses: the child counts
+    // what it shares with this process until the exec.
+    malloc_trim(0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      dup2(in, 0);
+      dup2(err, 2);
+      if (how.output == launch::kToFile) dup2(out, 1);
+      if (how.output == launch::kReaderGone) dup2(pipe_ends[1], 1);
+      if (how.output == launch::kClosed) close(1);
+      signal(SIGPIPE, SIG_DFL);
+      if (how.file_size_limit != RLIM_INFINITY) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {how.file_size_limit, how.file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+      }
+      alarm(kAlarmSeconds);
+      execl(binary_.c_str(), binary_.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in);
+    close(out);
+    close(err);
+    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+    outcome r;
+    int status = 0;
+    struct rusage usage;
+    EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+    r.exited = WIFEXITED(status);
+    r.status = r.exited ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    r.max_rss_kib = usage.ru_maxrss;
+    r.out = slurp(out_path);
+    r.err = slurp(err_path);
+    return r;
+  }
+
+  // The run ended by itself with `status`, told exactly `err`, wrote `out`
+  // (when standard output is a file), left every file in `before` that is
+  // not one of `pieces` as it was, and made exactly the `pieces`.
+  void expect(const std::string& label, const state& before, const outcome& r,
+              int status, const std::string& out, const std::string& err,
+              const std::map<std::string, content>& pieces) {
+    ASSERT_TRUE(r.exited) << label << ": ended by signal " << r.signal << " ("
+                          << strsignal(r.signal) << ")";
+    EXPECT_EQ(r.status, status) << label;
+    EXPECT_EQ(r.out, out) << label;
+    EXPECT_EQ(r.err, err) << label;
+    state after = snapshot();
+    for (const auto& f : before) {
+      if (pieces.count(f.first) != 0) continue;
+      auto now = after.find(f.first);
+      ASSERT_NE(now, after.end()) << label << ": " << f.first << " is gone";
+      EXPECT_EQ(now->second, f.second) << label << ": " << f.first;
+    }
+    for (const auto& f : after) {
+      EXPECT_TRUE(before.count(f.first) != 0 || pieces.count(f.first) != 0)
+          << label << ": made " << f.first;
+    }
+    for (const auto& p : pieces) {
+      EXPECT_EQ(compare_content(dir_ + "/" + p.first, p.second), "")
+          << label << ": " << p.first;
+    }
+  }
+
+  void expect_memory_bounded(const std::string& label, const outcome& r) {
+    std::printf("%s: peak memory %ld KiB%s\n", label.c_str(), r.max_rss_kib,
+                sanitized_ ? " (not checked: sanitizers)" : "");
+    if (!sanitized_) {
+      EXPECT_LT(r.max_rss_kib, kMemoryLimitKib) << label;
+    }
+  }
+
+  std::string binary_;
+  bool sanitized_ = false;
+  std::string root_;  // the run folder, standard input, output and error
+  std::string dir_;   // the working directory of the run
+};
+
+using pieces = std::map<std::string, content>;
+
+TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
+  const std::string long_body = "K" + std::string(300000, 'b');
+  const std::string three = "a\nKb\nKc\n";
+  const pieces three_pieces = {{"p0000.txt", text(wrap("a"))},
+                               {"p0001.txt", text(wrap("Kb"))},
+                               {"p0002.txt", text(wrap("Kc"))}};
+  const std::string started = "initializing.\r\nstart\r\n";
+  const struct {
+    const char* label;
+    tree before;
+    launch how;
+    std::string out;
+    std::string err;
+    pieces made;
+  } cases[] = {
+      {"piece folder does not exist",
+       {{"quorle_cut.ini", file(ini("none/p"))}, {"in.txt", file("a\nKb\n")}},
+       {},
+       started + "2 files has made.",
+       "quorle_cut: cannot create 'none/p0000.txt': No such file or "
+       "directory\n"
+       "quorle_cut: cannot create 'none/p0001.txt': No such file or "
+       "directory\n",
+       {}},
+      {"piece name taken by a folder",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0001.txt", folder()}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': Is a directory\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      {"file size limit in the middle of a piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file("a\n" + long_body + "\nKc\n")}},
+       {"", launch::kToFile, 65536},
+       started + "3 files has made.",
+       "quorle_cut: cannot write 'p0001.txt': File too large\n",
+       {{"p0000.txt", text(wrap("a"))},
+        {"p0001.txt", text(wrap(long_body).substr(0, 65536))},
+        {"p0002.txt", text(wrap("Kc"))}}},
+      {"device full in the middle of a piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0001.txt", link_to("/dev/full")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot write 'p0001.txt': No space left on device\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      {"input is a folder",
+       {{"quorle_cut.ini", file(ini())}, {"in.txt", folder()}},
+       {},
+       "initializing.\r\n0 files has made.",
+       "quorle_cut: cannot open 'in.txt': Is a directory\n",
+       {}},
+      {"input fails at its first read",
+       {{"quorle_cut.ini", file(ini("p", "/proc/self/mem"))}},
+       {},
+       started + "1 files has made.",
+       "quorle_cut: cannot read '/proc/self/mem': Input/output error\n",
+       {{"p0000.txt", text(wrap(""))}}},
+      {"settings file fails at its first read",
+       {{"quorle_cut.ini", link_to("/proc/self/mem")}, {"in.txt", file(three)}},
+       {},
+       "initializing.\r\n0 files has made.",
+       "quorle_cut: cannot read 'quorle_cut.ini': Input/output error\n"
+       "quorle_cut: cannot open '': No such file or directory\n",
+       {}},
+      {"settings file is a folder",
+       {{"quorle_cut.ini", folder()}, {"in.txt", file("a\nKb\n")}},
+       {"in.txt p K txt\n"},
+       std::string("start\r\n2 files has made.") + kPrompts,
+       "quorle_cut: cannot open 'quorle_cut.ini': Is a directory\n",
+       {{"p0000.txt", text("a")}, {"p0001.txt", text("Kb")}}},
+      {"input reached through a symbolic link named as a piece",
+       {{"quorle_cut.ini", file(ini("p", "p0001.txt"))},
+        {"in.txt", file(three)},
+        {"p0001.txt", link_to("in.txt")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': it is the input file\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      {"input under another hard link named as a piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0001.txt", hard_link_to("in.txt")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': it is the input file\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      {"input named by its full path and as a piece",
+       {{"quorle_cut.ini", file(ini(dir_ + "/p", "p0001.txt"))},
+        {"p0001.txt", file(three)}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create '" + dir_ +
+           "/p0001.txt': it is the input file\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      {"standard output closed",
+       {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
+       {"", launch::kClosed},
+       "",
+       "quorle_cut: cannot write standard output: Bad file descriptor\n",
+       three_pieces},
+      {"standard output closed, prompts",
+       {{"in.txt", file(three)}},
+       {"in.txt p K txt", launch::kClosed},
+       "",
+       "quorle_cut: cannot write standard output: Bad file descriptor\n",
+       {{"p0000.txt", text("a")},
+        {"p0001.txt", text("Kb")},
+        {"p0002.txt", text("Kc")}}},
+      {"standard output a pipe whose reader has gone",
+       {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
+       {"", launch::kReaderGone},
+       "",
+       "quorle_cut: cannot write standard output: Broken pipe\n",
+       three_pieces},
+      {"standard output a pipe whose reader has gone, prompts",
+       {{"in.txt", file(three)}},
+       {"in.txt p K txt", launch::kReaderGone},
+       "",
+       "quorle_cut: cannot write standard output: Broken pipe\n",
+       {{"p0000.txt", text("a")},
+        {"p0001.txt", text("Kb")},
+        {"p0002.txt", text("Kc")}}},
+  };
+  for (const auto& c : cases) {
+    put(c.before);
+    state before = snapshot();
+    outcome r = run(c.how);
+    expect(c.label, before, r, 1, c.out, c.err, c.made);
+  }
+}
+
+// The names p0000.txt to p9999.txt have the longest length the system takes;
+// the five-digit names that follow are one byte too long.
+TEST_F(FaultTest, PieceNameTheSystemRefuses) {
+  long name_max = pathconf(dir_.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(name_max, 8);
+  std::string output(static_cast<std::size_t>(name_max) - 8, 'n');
+  std::string input;
+  pieces made = {{output + "0000.txt", text(wrap(""))}};
+  for (int i = 1; i <= 10001; ++i) {
+    input += "K\n";
+    if (i <= 9999) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%04d", i);
+      made[output + number + ".txt"] = text(wrap("K"));
+    }
+  }
+  put({{"quorle_cut.ini", file(ini(output))}, {"in.txt", file(input)}});
+  state before = snapshot();
+  outcome r = run();
+  expect("name too long", before, r, 1,
+         "initializing.\r\nstart\r\n10002 files has made.",
+         "quorle_cut: cannot create '" + output +
+             "10000.txt': File name too long\n"
+             "quorle_cut: cannot create '" +
+             output + "10001.txt': File name too long\n",
+         made);
+}
+
+// ---- very large values, in bounded memory ----
+
+TEST_F(FaultTest, HeaderOfTenMib) {
+  const content header = lots(std::string(98, 'h') + "\r\n", 10 * kMib / 100);
+  const std::string footer = "\r\nend\r\n";
+  put({{"in.txt", file("a\r\nKb\r\nKc\r\n")}});
+  write_content(dir_ + "/quorle_cut.ini",
+                "in.txt\r\np\r\nK\r\ntxt\r\n" + header + "%" + footer + "%");
+  state before = snapshot();
+  outcome r = run();
+  expect("10 MiB header", before, r, 0,
+         "initializing.\r\nstart\r\n3 files has made.", "",
+         {{"p0000.txt", header + "a" + footer},
+          {"p0001.txt", header + "Kb" + footer},
+          {"p0002.txt", header + "Kc" + footer}});
+  expect_memory_bounded("10 MiB header", r);
+}
+
+// The keyword straddles every read block. A line that lacks only the
+// keyword's last byte does not cut.
+TEST_F(FaultTest, KeywordOfOneMib) {
+  std::string keyword = "<";
+  while (keyword.size() < kMib) keyword += "chapter one, part two; ";
+  const std::string almost = keyword.substr(0, keyword.size() - 1) + "!";
+  const content xs = lots("x", 300000), ys = lots("y", 300000);
+  put({{"quorle_cut.ini", file("in.txt\np\n" + keyword + "\ntxt\n")}});
+  write_content(dir_ + "/in.txt", "first\n" + xs + keyword + ys + "\n" +
+                                      almost + "\n" + keyword + "\nlast\n");
+  state before = snapshot();
+  outcome r = run();
+  expect("1 MiB keyword", before, r, 0,
+         "initializing.\r\nstart\r\n3 files has made.", "",
+         {{"p0000.txt", "first" + xs},
+          {"p0001.txt", keyword + ys + almost},
+          {"p0002.txt", text(keyword + "last")}});
+  expect_memory_bounded("1 MiB keyword", r);
+}
+
+TEST_F(FaultTest, LineOfHalfAGibibyte) {
+  const content xs = lots("x", 256 * kMib), ys = lots("y", 256 * kMib);
+  put({{"quorle_cut.ini", file(ini())}});
+  write_content(dir_ + "/in.txt", "head\n" + xs + "K" + ys + "\ntail\n");
+  state before = snapshot();
+  outcome r = run();
+  expect("512 MiB line", before, r, 0,
+         "initializing.\r\nstart\r\n2 files has made.", "",
+         {{"p0000.txt", "<\r\nhead" + xs + ">\r\n"},
+          {"p0001.txt", "<\r\nK" + ys + "tail>\r\n"}});
+  expect_memory_bounded("512 MiB line", r);
+}
+
+}  // namespace
