@@ -39,11 +39,14 @@ BANNER
   exit 0
 fi
 
-# Wine's server lingers a few seconds after the last program; wait for it,
-# so that nothing of this step outlives it.
-trap 'WINEPREFIX="$PWD/build/wine-prefix" wineserver --wait 2>/dev/null || true' EXIT
-
 rm -rf build/windows build/windows-test build/windows-e2e
 cmake --workflow --preset windows
+
+# One Wine server for all the tests, so that none of them waits for it to
+# start; it is stopped at the end, so that nothing of this step outlives it.
+export WINEPREFIX="$PWD/build/wine-prefix"
+cmake/wine-run.sh --init
+wineserver --persistent
+trap 'wineserver --kill 2>/dev/null || true' EXIT
 cmake --workflow --preset windows-test
 cmake --workflow --preset windows-e2e

@@ -22,6 +22,13 @@ if(BUILD_TESTING AND (CMAKE_CROSSCOMPILING_EMULATOR OR QUORLE_CUT_WINDOWS_EXE))
       "(Debian: apt-get install wine wine64). "
       "'cmake --workflow --preset windows' builds quorle_cut.exe without it.")
   endif()
+  # Setting up a Wine prefix takes a while: done here once, so that no test
+  # waits for it.
+  execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh --init
+                  RESULT_VARIABLE quorle_cut_wine_init)
+  if(NOT quorle_cut_wine_init EQUAL 0)
+    message(FATAL_ERROR "wine could not set up its prefix under build/")
+  endif()
 endif()
 
 if(WIN32 AND CMAKE_CROSSCOMPILING AND BUILD_TESTING)

@@ -2,7 +2,8 @@
 # Runs a Windows program under Wine: wine-run.sh prog.exe [args...].
 # Wine keeps quiet (WINEDEBUG=-all), so that standard error holds only what
 # the program writes, and uses a prefix of its own under build/, set up once
-# on first use. The exit status is the program's.
+# on first use (or by wine-run.sh --init, which only sets it up). The exit
+# status is the program's.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 WINEPREFIX=${QUORLE_CUT_WINEPREFIX:-$here/../build/wine-prefix}
@@ -26,4 +27,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   ) 9>"$WINEPREFIX.lock"
 fi
 
+if [ "${1:-}" = --init ]; then
+  exit 0
+fi
 exec wine "$@"
