@@ -86,17 +86,20 @@ class E2eTest : public ::testing::Test {
     }
   }
 
-  // Runs the program in the folder with `input` written into a pipe on its
-  // standard input, or with /dev/null there when there is none.
-  result run(const std::string* input = nullptr) {
+  // Runs the program in the folder with `input` on standard input (through a
+  // file, or a pipe when `through_pipe`; /dev/null when there is none).
+  result run(const std::string* input = nullptr, bool through_pipe = false) {
+    std::string in_path = input ? dir_ + ".stdin" : "/dev/null";
+    if (input && !through_pipe) spill(in_path, *input);
+    int pipe_ends[2] = {-1, -1};
+    if (input && through_pipe && pipe(pipe_ends) != 0) return result();
     std::string out_path = dir_ + ".stdout", err_path = dir_ + ".stderr";
-    int pipe_fds[2];
-    if (input && pipe(pipe_fds) != 0) return result();
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(126);
-      int in = input ? pipe_fds[0] : open("/dev/null", O_RDONLY);
-      if (input) close(pipe_fds[1]);
+      int in = pipe_ends[0] >= 0 ? pipe_ends[0]
+                                 : open(in_path.c_str(), O_RDONLY);
+      if (pipe_ends[1] >= 0) close(pipe_ends[1]);
       int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       dup2(in, 0);
@@ -110,12 +113,13 @@ class E2eTest : public ::testing::Test {
       }
       _exit(127);
     }
-    if (input) {
-      close(pipe_fds[0]);
-      // The answers are short: the pipe takes them without waiting.
-      EXPECT_EQ(write(pipe_fds[1], input->data(), input->size()),
+    if (pipe_ends[0] >= 0) {
+      // The answers are short: the pipe holds them all, and the writing end
+      // is closed so that the program meets the end of its input.
+      close(pipe_ends[0]);
+      EXPECT_EQ(write(pipe_ends[1], input->data(), input->size()),
                 static_cast<ssize_t>(input->size()));
-      close(pipe_fds[1]);
+      close(pipe_ends[1]);
     }
     result r;
     int status = 0;
@@ -126,6 +130,7 @@ class E2eTest : public ::testing::Test {
     list(dir_, "", &r.files);
     unlink(out_path.c_str());
     unlink(err_path.c_str());
+    if (input && !through_pipe) unlink(in_path.c_str());
     return r;
   }
 
@@ -156,17 +161,25 @@ TEST_F(E2eTest, TypicalRun) {
                            {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
 }
 
-TEST_F(E2eTest, PromptsFromAPipe) {
-  put({{"novel.txt", kNovel}});
-  std::string answers = "novel.txt chapter Chapter txt\r\n";
-  result r = run(&answers);
-  EXPECT_EQ(r.out, std::string("start\r\n3 files has made.") + kPrompts);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.files, (tree{{"novel.txt", kNovel},
-                           {"chapter0000.txt", "Title"},
-                           {"chapter0001.txt", "Chapter 1 Onetext a"},
-                           {"chapter0002.txt", "Chapter 2 Twotext b"}}));
+// Standard input as a file, and as a pipe whose writer has gone at the end.
+TEST_F(E2eTest, PromptsFromAFileOrAPipe) {
+  for (bool through_pipe : {false, true}) {
+    const char* label = through_pipe ? "pipe" : "file";
+    std::string cmd = "rm -rf '" + dir_ + "'/*";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    put({{"novel.txt", kNovel}});
+    std::string answers = "novel.txt chapter Chapter txt\r\n";
+    result r = run(&answers, through_pipe);
+    EXPECT_EQ(r.out, std::string("start\r\n3 files has made.") + kPrompts)
+        << label;
+    EXPECT_EQ(r.err, "") << label;
+    EXPECT_EQ(r.status, 0) << label;
+    EXPECT_EQ(r.files, (tree{{"novel.txt", kNovel},
+                             {"chapter0000.txt", "Title"},
+                             {"chapter0001.txt", "Chapter 1 Onetext a"},
+                             {"chapter0002.txt", "Chapter 2 Twotext b"}}))
+        << label;
+  }
 }
 
 TEST_F(E2eTest, NoSettingsAndNoStandardInput) {

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# CI: the Windows build. Installs MinGW-w64, GoogleTest's sources and Wine
+# when missing, builds quorle_cut.exe, and runs under Wine the unit tests
+# cross-built for Windows, then the end-to-end suite and the console test
+# against the .exe. In CI (CI=true) nothing is skipped: missing tools are an
+# error. Elsewhere, without the tools and the right to install them, the
+# Windows suite says so and is skipped.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing() {
+  local need=()
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
+    need+=(g++-mingw-w64-x86-64)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  command -v wine >/dev/null || need+=(wine wine64)
+  command -v python3 >/dev/null || need+=(python3)
+  echo "${need[@]}"
+}
+
+need=$(missing)
+if [ -n "$need" ] && [ "$(id -u)" = 0 ]; then
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
+  need=$(missing)
+fi
+if [ -n "$need" ]; then
+  if [ "${CI:-}" = true ]; then
+    echo "windows.sh: cannot install $need; the Windows suite must run in CI" >&2
+    exit 1
+  fi
+  cat >&2 <<BANNER
+########################################################################
+# SKIPPED: the Windows build and its tests under Wine.
+# Missing: $need (Debian packages; install them as root to run it).
+########################################################################
+BANNER
+  exit 0
+fi
+
+rm -rf build/windows build/windows-test build/windows-e2e
+cmake --workflow --preset windows
+
+# One Wine session for all the tests, so that none of them waits for it to
+# start. Its services are started here, with their output elsewhere: started
+# by a test, they would hold that test's output pipe open. It is stopped at
+# the end, so that nothing of this step outlives it.
+export WINEPREFIX="$PWD/build/wine-prefix"
+cmake/wine-run.sh --init
+wineserver --persistent
+trap 'wineserver --kill 2>/dev/null || true' EXIT
+cmake/wine-run.sh cmd.exe /c exit </dev/null >/dev/null 2>&1
+cmake --workflow --preset windows-test
+cmake --workflow --preset windows-e2e
