@@ -25,6 +25,13 @@ bool holds_nul(const std::string& name) {
 
 const char kNulInName[] = "the name holds a NUL byte";
 
+// How far past `at` a copy to or from file offset `offset` should begin so
+// that the two are in step.
+std::size_t in_step(const char* at, std::uint64_t offset) {
+  return static_cast<std::size_t>(
+      (offset - reinterpret_cast<std::uintptr_t>(at)) % kCopyAlign);
+}
+
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
@@ -73,14 +80,8 @@ bool text_reader::more() {
     at_end_ = true;
     return false;
   }
-  // Keep what is not taken yet at the front, then read after it.
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-  }
-  if (buffer_.size() < end_ + 1 + block_) buffer_.resize(end_ + 1 + block_);
   for (;;) {
+    make_room();
     std::size_t start = end_;
     std::size_t raw = start;
     if (pending_cr_) {
@@ -95,6 +96,7 @@ bool text_reader::more() {
     } else if (got == 0) {
       input_over_ = true;
     }
+    offset_ += got;
     std::size_t raw_end = raw + got;
     const void* ctrl_z = std::memchr(buffer_.data() + raw, kCtrlZ, got);
     if (ctrl_z != nullptr) {
@@ -108,6 +110,20 @@ bool text_reader::more() {
       at_end_ = true;
       return false;
     }
+  }
+}
+
+void text_reader::make_room() {
+  std::size_t keep = end_ - begin_;
+  std::size_t lead = keep + (pending_cr_ ? 1 : 0);
+  if (buffer_.size() < lead + kCopyAlign + block_) {
+    buffer_.resize(lead + kCopyAlign + block_);
+  }
+  std::size_t begin = in_step(buffer_.data() + lead, offset_);
+  if (begin != begin_) {
+    std::memmove(buffer_.data() + begin, buffer_.data() + begin_, keep);
+    begin_ = begin;
+    end_ = begin + keep;
   }
 }
 
@@ -179,7 +195,8 @@ void text_reader::read_char() {
 
 text_writer::text_writer(std::size_t capacity)
     : capacity_(std::max<std::size_t>(capacity, 1)),
-      buffer_(new char[capacity_]) {}
+      buffer_(new char[capacity_ + kCopyAlign]),
+      start_(in_step(buffer_.get(), 0)) {}
 
 text_writer::~text_writer() { close(); }
 
@@ -190,6 +207,8 @@ void text_writer::open(platform& os, const std::string& name,
   bad_ = false;
   error_.clear();
   size_ = 0;
+  written_ = 0;
+  start_ = in_step(buffer_.get(), 0);
   if (holds_nul(name)) {
     failed_ = true;
     error_ = failure("create", label_, kNulInName);
@@ -218,7 +237,10 @@ void text_writer::fail(const char* verb, const os_error& error) {
 bool text_writer::send(const char* data, std::size_t size) {
   if (sink_ == nullptr || size == 0) return sink_ != nullptr;
   os_error error;
-  if (sink_->write(data, size, &error)) return true;
+  if (sink_->write(data, size, &error)) {
+    written_ += size;
+    return true;
+  }
   fail("write", error);
   bad_ = true;
   return false;
@@ -226,18 +248,20 @@ bool text_writer::send(const char* data, std::size_t size) {
 
 void text_writer::put(const char* data, std::size_t size) {
   if (size <= capacity_ - size_) {
-    std::memcpy(buffer_.get() + size_, data, size);
+    std::memcpy(buffer_.get() + start_ + size_, data, size);
     size_ += size;
     return;
   }
   std::size_t buffered = size_;
   size_ = 0;
-  if (!send(buffer_.get(), buffered)) return;
+  if (!send(buffer_.get() + start_, buffered)) return;
+  start_ = in_step(buffer_.get(), written_);
   if (size >= capacity_) {
     send(data, size);
+    start_ = in_step(buffer_.get(), written_);
     return;
   }
-  std::memcpy(buffer_.get(), data, size);
+  std::memcpy(buffer_.get() + start_, data, size);
   size_ = size;
 }
 
@@ -281,7 +305,12 @@ void text_writer::flush() {
   size_ = 0;
   if (buffered == 0 || sink_ == nullptr) return;
   os_error error;
-  if (!sink_->write(buffer_.get(), buffered, &error)) fail("write", error);
+  if (sink_->write(buffer_.get() + start_, buffered, &error)) {
+    written_ += buffered;
+  } else {
+    fail("write", error);
+  }
+  start_ = in_step(buffer_.get(), written_);
 }
 
 void text_writer::close() {

@@ -24,6 +24,12 @@ constexpr char kCtrlZ = '\x1a';
 // How many bytes a file stream reads or writes at a time.
 constexpr std::size_t kFileBlock = 256 * 1024;
 
+// Buffers are placed so that an address and the file offset it is copied
+// to or from agree modulo this: some processors copy several times faster
+// so, and the system's copy between the file cache and the program is much
+// of a run's cost.
+constexpr std::size_t kCopyAlign = 64;
+
 // Takes one failure message, e.g. "cannot open 'in.txt': No such file or
 // directory", for the user.
 using report_fn = std::function<void(const std::string& message)>;
@@ -71,12 +77,16 @@ class text_reader {
   // Turns the raw bytes in [from, to) of the buffer into text in place and
   // returns where the text ends.
   std::size_t translate(std::size_t from, std::size_t to);
+  // Moves the characters not taken yet, and makes room for a block after
+  // them, so that the block lands in step with its offset in the file.
+  void make_room();
 
   std::size_t block_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // view() is buffer_[begin_, end_)
   std::size_t end_ = 0;
   bool pending_cr_ = false;  // a CR ended the last read; its LF may follow
+  std::uint64_t offset_ = 0;  // bytes read from the source so far
   bool input_over_ = false;  // no more bytes come from the source
   std::unique_ptr<input_file> file_;
   byte_source* source_ = nullptr;
@@ -130,8 +140,10 @@ class text_writer {
   void fail(const char* verb, const os_error& error);
 
   std::size_t capacity_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // capacity_ + kCopyAlign bytes
+  std::size_t start_ = 0;  // the buffered bytes are buffer_[start_, +size_)
   std::size_t size_ = 0;
+  std::uint64_t written_ = 0;  // bytes handed to the system since the open
   std::unique_ptr<output_file> file_;
   byte_sink* sink_ = nullptr;
   std::string label_;
