@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/join.h"
+
 namespace quorle_cut {
 namespace {
 
@@ -38,7 +40,8 @@ bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // ---- text_reader ----
 
-text_reader::text_reader(std::size_t block) : block_(std::max<std::size_t>(block, 1)) {}
+text_reader::text_reader(std::size_t block, line_ends mode)
+    : block_(std::max<std::size_t>(block, 1)), mode_(mode) {}
 
 void text_reader::open(platform& os, const std::string& name) {
   label_ = quoted(name);
@@ -104,7 +107,13 @@ bool text_reader::more() {
                                          buffer_.data());
       input_over_ = true;
     }
-    end_ = translate(start, raw_end);
+    // A CR that ends the bytes read waits for the next read, which shows
+    // whether an LF follows it.
+    if (raw_end > start && buffer_[raw_end - 1] == kCr && !input_over_) {
+      pending_cr_ = true;
+      --raw_end;
+    }
+    end_ = mode_ == line_ends::kTranslate ? translate(start, raw_end) : raw_end;
     if (end_ > start) return true;
     if (input_over_) {
       at_end_ = true;
@@ -140,20 +149,10 @@ std::size_t text_reader::translate(std::size_t from, std::size_t to) {
     if (out != in) std::memmove(b + out, b + in, cr - in);
     out += cr - in;
     if (cr == to) break;
-    if (cr + 1 < to) {
-      // CR LF becomes LF; any other CR stays.
-      bool pair = b[cr + 1] == kLf;
-      b[out++] = pair ? kLf : kCr;
-      in = cr + (pair ? 2 : 1);
-    } else {
-      // The last byte read is a CR: its partner, if any, comes next time.
-      if (input_over_) {
-        b[out++] = kCr;
-      } else {
-        pending_cr_ = true;
-      }
-      in = to;
-    }
+    // CR LF becomes LF; any other CR stays.
+    bool pair = cr + 1 < to && b[cr + 1] == kLf;
+    b[out++] = pair ? kLf : kCr;
+    in = cr + (pair ? 2 : 1);
   }
   return out;
 }
@@ -246,16 +245,21 @@ bool text_writer::send(const char* data, std::size_t size) {
   return false;
 }
 
+bool text_writer::drain() {
+  std::size_t buffered = size_;
+  size_ = 0;
+  bool sent = send(buffer_.get() + start_, buffered);
+  start_ = in_step(buffer_.get(), written_);
+  return sent;
+}
+
 void text_writer::put(const char* data, std::size_t size) {
   if (size <= capacity_ - size_) {
     std::memcpy(buffer_.get() + start_ + size_, data, size);
     size_ += size;
     return;
   }
-  std::size_t buffered = size_;
-  size_ = 0;
-  if (!send(buffer_.get() + start_, buffered)) return;
-  start_ = in_step(buffer_.get(), written_);
+  if (!drain()) return;
   if (size >= capacity_) {
     send(data, size);
     start_ = in_step(buffer_.get(), written_);
@@ -289,6 +293,24 @@ void text_writer::write_plain(std::string_view text) {
     return;
   }
   put(text.data(), text.size());
+}
+
+void text_writer::write_joined(std::string_view text) {
+  if (any_flag()) {
+    failed_ = true;
+    return;
+  }
+  while (!text.empty()) {
+    if (size_ == capacity_ && !drain()) return;
+    std::size_t take = std::min(text.size(), capacity_ - size_);
+    // Never part a CR from its LF, which would make the CR a character:
+    // take the pair whole (it writes nothing) or leave it for the next turn.
+    if (take < text.size() && text[take - 1] == kCr && text[take] == kLf) {
+      take = take == 1 ? 2 : take - 1;
+    }
+    size_ += copy_joined(text.data(), take, buffer_.get() + start_ + size_);
+    text.remove_prefix(take);
+  }
 }
 
 void text_writer::write_number(std::int64_t value) {

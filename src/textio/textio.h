@@ -34,12 +34,22 @@ constexpr std::size_t kCopyAlign = 64;
 // directory", for the user.
 using report_fn = std::function<void(const std::string& message)>;
 
+// What a text_reader hands out for a line end of the file.
+enum class line_ends {
+  kTranslate,  // text mode: CR LF comes out as LF
+  kAsRead,     // CR LF or LF, as in the file; a block never ends between a
+               // CR and its LF
+};
+
 // Reads a file, or standard input, in text mode: CR LF comes out as LF, a
 // lone CR as it is, and the input ends at the first Ctrl-Z. A read error
-// counts as the end of the input and is kept in error().
+// counts as the end of the input and is kept in error(). With
+// line_ends::kAsRead the line ends are left for the caller to handle, which
+// spares a pass over the text.
 class text_reader {
  public:
-  explicit text_reader(std::size_t block = kFileBlock);
+  explicit text_reader(std::size_t block = kFileBlock,
+                       line_ends mode = line_ends::kTranslate);
 
   // Opens an existing file; a failure (a missing file included) sets failed.
   void open(platform& os, const std::string& name);
@@ -74,14 +84,15 @@ class text_reader {
 
  private:
   bool any_flag() const { return at_end_ || failed_ || bad_; }
-  // Turns the raw bytes in [from, to) of the buffer into text in place and
-  // returns where the text ends.
+  // Turns CR LF into LF in [from, to) of the buffer, in place, and returns
+  // where the text ends.
   std::size_t translate(std::size_t from, std::size_t to);
   // Moves the characters not taken yet, and makes room for a block after
   // them, so that the block lands in step with its offset in the file.
   void make_room();
 
   std::size_t block_;
+  line_ends mode_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // view() is buffer_[begin_, end_)
   std::size_t end_ = 0;
@@ -120,6 +131,11 @@ class text_writer {
   void write_text(std::string_view text);
   // Writes text that holds no LF, unchanged; the piece bodies.
   void write_plain(std::string_view text);
+  // Writes text read with line_ends::kAsRead without its line ends (LF, or
+  // CR LF), so that its lines follow one another with nothing between them.
+  // A CR at the end of `text` is written: `text` must not end between a CR
+  // and its LF.
+  void write_joined(std::string_view text);
   void write_number(std::int64_t value);
   // A line end, then a flush.
   void end_line();
@@ -135,6 +151,8 @@ class text_writer {
  private:
   bool any_flag() const { return failed_ || bad_; }
   void put(const char* data, std::size_t size);
+  // Sends the buffered bytes and empties the buffer; false on a failure.
+  bool drain();
   // Sends bytes to the system; a failure sets failed and bad.
   bool send(const char* data, std::size_t size);
   void fail(const char* verb, const os_error& error);
