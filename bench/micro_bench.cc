@@ -4,18 +4,41 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "corpus.h"
 #include "split/split.h"
+#include "textio/join.h"
 #include "textio/textio.h"
 
 namespace quorle_cut {
 namespace {
 
 constexpr std::size_t kCorpusSize = 16 << 20;
+
+// A text held in memory at an address in step with its offsets (as the
+// system's file cache is), so that copies from it are as fast as a read's.
+class aligned_text {
+ public:
+  explicit aligned_text(const std::string& text)
+      : storage_(new char[text.size() + kCopyAlign]) {
+    char* at = storage_.get();
+    at += (kCopyAlign - reinterpret_cast<std::uintptr_t>(at) % kCopyAlign) %
+          kCopyAlign;
+    std::memcpy(at, text.data(), text.size());
+    text_ = std::string_view(at, text.size());
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::unique_ptr<char[]> storage_;
+  std::string_view text_;
+};
 
 // Serves a text held in memory, as a file would.
 class memory_source : public byte_source {
@@ -59,11 +82,12 @@ const std::string& corpus(const std::string& kind) {
   return novel;
 }
 
-// The reader alone: blocks read, translated and taken whole.
-void BM_ReaderTranslate(benchmark::State& state, std::string text) {
+// The reader alone: blocks read, translated (or not) and taken whole.
+void BM_Reader(benchmark::State& state, std::string raw, line_ends mode) {
+  aligned_text text(raw);
   for (auto _ : state) {
-    memory_source source(text);
-    text_reader reader;
+    memory_source source(text.text());
+    text_reader reader(kFileBlock, mode);
     reader.attach(source, "corpus");
     std::size_t total = 0;
     while (reader.more()) {
@@ -73,7 +97,7 @@ void BM_ReaderTranslate(benchmark::State& state, std::string text) {
     benchmark::DoNotOptimize(total);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(text.size()));
+                          static_cast<std::int64_t>(raw.size()));
 }
 
 std::string without_cr(const std::string& text) {
@@ -88,18 +112,23 @@ std::string with_lone_crs(const std::string& text) {
   return out;
 }
 
-BENCHMARK_CAPTURE(BM_ReaderTranslate, crlf, corpus("novel"));
-BENCHMARK_CAPTURE(BM_ReaderTranslate, lf_only, without_cr(corpus("novel")));
-BENCHMARK_CAPTURE(BM_ReaderTranslate, lone_cr, with_lone_crs(corpus("novel")));
+BENCHMARK_CAPTURE(BM_Reader, translate_crlf, corpus("novel"),
+                  line_ends::kTranslate);
+BENCHMARK_CAPTURE(BM_Reader, translate_lf_only, without_cr(corpus("novel")),
+                  line_ends::kTranslate);
+BENCHMARK_CAPTURE(BM_Reader, translate_lone_cr,
+                  with_lone_crs(corpus("novel")), line_ends::kTranslate);
+BENCHMARK_CAPTURE(BM_Reader, as_read_crlf, corpus("novel"),
+                  line_ends::kAsRead);
 
 // The whole cut: copy_piece piece after piece, the writer going nowhere.
 void BM_CopyPiece(benchmark::State& state, std::string kind,
                   std::string keyword) {
-  const std::string& text = corpus(kind);
+  aligned_text text(corpus(kind));
   std::size_t pieces = 0;
   for (auto _ : state) {
-    memory_source source(text);
-    text_reader reader;
+    memory_source source(text.text());
+    text_reader reader(kFileBlock, line_ends::kAsRead);
     reader.attach(source, "corpus");
     null_sink sink;
     text_writer writer;
@@ -113,7 +142,7 @@ void BM_CopyPiece(benchmark::State& state, std::string kind,
     benchmark::DoNotOptimize(sink.taken());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(text.size()));
+                          static_cast<std::int64_t>(text.text().size()));
   state.counters["pieces"] = benchmark::Counter(
       static_cast<double>(pieces), benchmark::Counter::kAvgIterations);
 }
@@ -144,6 +173,49 @@ void BM_WriterPlain(benchmark::State& state) {
                           static_cast<std::int64_t>(spans * span.size()));
 }
 BENCHMARK(BM_WriterPlain)->Arg(16)->Arg(110)->Arg(4096)->Arg(1 << 20);
+
+// Piece bodies as read, joined by the writer with the fastest kernel.
+void BM_WriterJoined(benchmark::State& state) {
+  aligned_text text(corpus("novel"));
+  for (auto _ : state) {
+    null_sink sink;
+    text_writer writer;
+    writer.attach(sink, "piece");
+    writer.write_joined(text.text());
+    writer.close();
+    benchmark::DoNotOptimize(sink.taken());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.text().size()));
+}
+BENCHMARK(BM_WriterJoined);
+
+// Each kernel alone, from one buffer into another.
+void BM_Join(benchmark::State& state, join_kernel kernel) {
+  bool available = false;
+  for (join_kernel k : available_join_kernels()) available |= k == kernel;
+  if (!available) {
+    state.SkipWithError("this processor cannot run it");
+    return;
+  }
+  // Block after block of the whole corpus, so that the branch predictor
+  // cannot learn one block by heart.
+  aligned_text text(corpus("novel"));
+  std::vector<char> to(kFileBlock);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < text.text().size(); at += kFileBlock) {
+      std::string_view block = text.text().substr(at, kFileBlock);
+      benchmark::DoNotOptimize(
+          copy_joined(block.data(), block.size(), to.data(), kernel));
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.text().size()));
+}
+BENCHMARK_CAPTURE(BM_Join, scalar, join_kernel::kScalar);
+BENCHMARK_CAPTURE(BM_Join, sse2, join_kernel::kSse2);
+BENCHMARK_CAPTURE(BM_Join, avx2, join_kernel::kAvx2);
 
 void BM_WriterText(benchmark::State& state) {
   std::string text = without_cr(corpus("novel"));
