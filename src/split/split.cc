@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 namespace quorle_cut {
 namespace {
@@ -20,9 +22,12 @@ int commonness(unsigned char c) {
   return 10;
 }
 
-// Finds a keyword that holds no LF in text read with line_ends::kAsRead:
+// Finds a keyword that holds no LF in text read with line_ends::kAsRead.
 // memchr runs over the keyword's least common byte, and only where that
-// byte stands is the whole keyword compared.
+// byte stands is the whole keyword compared. Should a long keyword's byte
+// turn out common in the text, so that the compares cost far more than the
+// scan, the search goes on with Boyer-Moore, whose time stays linear in the
+// text whatever the keyword.
 class keyword_finder {
  public:
   explicit keyword_finder(std::string_view keyword) : keyword_(keyword) {
@@ -38,30 +43,55 @@ class keyword_finder {
   // ends in CR does not occur where an LF follows that CR: there the CR is
   // part of a line end.
   std::size_t find(std::string_view text) const {
-    const std::size_t size = keyword_.size();
-    if (text.size() < size) return std::string_view::npos;
-    const char rare = keyword_[rare_];
-    const char* at = text.data() + rare_;
-    const char* const last = text.data() + (text.size() - size) + rare_;
-    for (;;) {
-      at = static_cast<const char*>(
-          std::memchr(at, rare, static_cast<std::size_t>(last - at) + 1));
-      if (at == nullptr) return std::string_view::npos;
-      const char* start = at - rare_;
-      std::size_t place = static_cast<std::size_t>(start - text.data());
-      if (std::memcmp(start, keyword_.data(), size) == 0 &&
-          !(keyword_.back() == kCr && place + size < text.size() &&
-            text[place + size] == kLf)) {
-        return place;
+    for (std::size_t from = 0;; ++from) {
+      from = find_from(text, from);
+      if (from == std::string_view::npos) return from;
+      std::size_t end = from + keyword_.size();
+      if (keyword_.back() != kCr || end == text.size() || text[end] != kLf) {
+        return from;
       }
-      if (at == last) return std::string_view::npos;
-      ++at;
     }
   }
 
  private:
+  static constexpr std::size_t kLongKeyword = 32;
+
+  std::size_t find_from(std::string_view text, std::size_t from) const {
+    const std::size_t size = keyword_.size();
+    if (text.size() < from + size) return std::string_view::npos;
+    const char* const begin = text.data();
+    const char rare = keyword_[rare_];
+    const char* at = begin + from + rare_;
+    const char* const last = begin + (text.size() - size) + rare_;
+    std::size_t compared = 0;  // at most, in the compares that failed
+    for (;;) {
+      at = static_cast<const char*>(
+          std::memchr(at, rare, static_cast<std::size_t>(last - at) + 1));
+      if (at == nullptr) return std::string_view::npos;
+      if (std::memcmp(at - rare_, keyword_.data(), size) == 0) {
+        return static_cast<std::size_t>(at - rare_ - begin);
+      }
+      if (at == last) return std::string_view::npos;
+      ++at;
+      compared += size;
+      if (size >= kLongKeyword &&
+          compared > 4096 + 16 * static_cast<std::size_t>(at - begin)) {
+        return find_long(text, static_cast<std::size_t>(at - rare_ - begin));
+      }
+    }
+  }
+
+  std::size_t find_long(std::string_view text, std::size_t from) const {
+    if (!long_) long_.emplace(keyword_.data(), keyword_.data() + keyword_.size());
+    const char* const end = text.data() + text.size();
+    const char* found = (*long_)(text.data() + from, end).first;
+    return found == end ? std::string_view::npos
+                        : static_cast<std::size_t>(found - text.data());
+  }
+
   std::string_view keyword_;
   std::size_t rare_ = 0;
+  mutable std::optional<std::boyer_moore_searcher<const char*>> long_;
 };
 
 // Where the next cut comes in `text`: the first occurrence of the keyword;
