@@ -26,18 +26,16 @@ class random_numbers {
 };
 
 const char* const kWords[] = {
-    "the",     "of",       "and",     "a",       "to",      "in",
-    "he",      "was",      "that",    "it",      "his",     "her",
-    "with",    "as",       "had",     "for",     "she",     "not",
-    "at",      "but",      "be",      "on",      "him",     "they",
-    "said",    "all",      "by",      "from",    "were",    "there",
-    "would",   "one",      "been",    "which",   "what",    "could",
-    "when",    "into",     "some",    "them",    "little",  "upon",
-    "house",   "before",   "window",  "morning", "letter",  "river",
-    "garden",  "evening",  "silence", "road",    "stranger", "lantern",
-    "winter",  "harbour",  "quietly", "across",  "never",   "again",
-    "through", "beneath",  "small",   "old",     "light",   "door",
-    "hand",    "eyes",     "voice",   "night",
+    "the",     "of",      "and",    "a",        "to",      "in",      "he",
+    "was",     "that",    "it",     "his",      "her",     "with",    "as",
+    "had",     "for",     "she",    "not",      "at",      "but",     "be",
+    "on",      "him",     "they",   "said",     "all",     "by",      "from",
+    "were",    "there",   "would",  "one",      "been",    "which",   "what",
+    "could",   "when",    "into",   "some",     "them",    "little",  "upon",
+    "house",   "before",  "window", "morning",  "letter",  "river",   "garden",
+    "evening", "silence", "road",   "stranger", "lantern", "winter",  "harbour",
+    "quietly", "across",  "never",  "again",    "through", "beneath", "small",
+    "old",     "light",   "door",   "hand",     "eyes",    "voice",   "night",
 };
 constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
@@ -153,8 +151,9 @@ std::string corpus_text(const std::string& kind, std::uint64_t size,
                         std::uint64_t seed) {
   std::string text;
   text.reserve(static_cast<std::size_t>(size));
-  make_corpus(kind, size, seed,
-              [&text](const char* data, std::size_t n) { text.append(data, n); });
+  make_corpus(kind, size, seed, [&text](const char* data, std::size_t n) {
+    text.append(data, n);
+  });
   return text;
 }
 

@@ -116,10 +116,9 @@ BENCHMARK_CAPTURE(BM_Reader, translate_crlf, corpus("novel"),
                   line_ends::kTranslate);
 BENCHMARK_CAPTURE(BM_Reader, translate_lf_only, without_cr(corpus("novel")),
                   line_ends::kTranslate);
-BENCHMARK_CAPTURE(BM_Reader, translate_lone_cr,
-                  with_lone_crs(corpus("novel")), line_ends::kTranslate);
-BENCHMARK_CAPTURE(BM_Reader, as_read_crlf, corpus("novel"),
-                  line_ends::kAsRead);
+BENCHMARK_CAPTURE(BM_Reader, translate_lone_cr, with_lone_crs(corpus("novel")),
+                  line_ends::kTranslate);
+BENCHMARK_CAPTURE(BM_Reader, as_read_crlf, corpus("novel"), line_ends::kAsRead);
 
 // The whole cut: copy_piece piece after piece, the writer going nowhere.
 void BM_CopyPiece(benchmark::State& state, std::string kind,

@@ -82,7 +82,9 @@ class keyword_finder {
   }
 
   std::size_t find_long(std::string_view text, std::size_t from) const {
-    if (!long_) long_.emplace(keyword_.data(), keyword_.data() + keyword_.size());
+    if (!long_) {
+      long_.emplace(keyword_.data(), keyword_.data() + keyword_.size());
+    }
     const char* const end = text.data() + text.size();
     const char* found = (*long_)(text.data() + from, end).first;
     return found == end ? std::string_view::npos
@@ -144,7 +146,8 @@ void copy_piece(text_reader& reader, text_writer& writer,
     // Hold back the characters that may begin a keyword which the next
     // block completes, and a CR whose LF may be held back with them.
     std::size_t take =
-        v.size() - (keyword.empty() ? 0 : std::min(v.size(), keyword.size() - 1));
+        v.size() -
+        (keyword.empty() ? 0 : std::min(v.size(), keyword.size() - 1));
     if (take > 0 && take < v.size() && v[take - 1] == kCr) --take;
     writer.write_joined(v.substr(0, take));
     reader.consume(take);

@@ -107,7 +107,8 @@ TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
       {"keyword that is a lone CR", "\r", "a\r\nb\rc\r\n", {"ab", "\rc"}},
       {"CR before the keyword", "KEY", "a\rKEYb\r\n", {"a\r", "KEYb"}},
       {"carry ends at CR LF", "KEY", "aKEY\r\r\nb\r\n", {"a", "KEY\rb"}},
-      {"empty keyword, CR LF lines", "", "a\r\n\r\nb\r\r\nc", {"", "a", "b\r", "c"}},
+      {"empty keyword, CR LF lines", "", "a\r\n\r\nb\r\r\nc",
+       {"", "a", "b\r", "c"}},
       {"long CR LF lines", "KEY", long_line + "\r\n" + long_line + "KEY\r\nz",
        {long_line + long_line, "KEYz"}},
   };
@@ -132,15 +133,16 @@ TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
   }
 }
 
-// The cut line by line, as the rules say: text mode, the lines without
+// The cut done the plain way, line by line: text mode, the lines without
 // their line ends, empty lines dropped, a cut at the first keyword of a line.
 std::vector<std::string> cut_by_lines(std::string input,
                                       const std::string& keyword) {
   input = input.substr(0, input.find('\x1a'));
   std::string text;
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') continue;
-    text += input[i];
+    bool cr_lf = input[i] == '\r' && i + 1 < input.size() &&
+                 input[i + 1] == '\n';
+    if (!cr_lf) text += input[i];
   }
   std::vector<std::string> bodies(1);
   std::size_t start = 0;
@@ -180,8 +182,8 @@ TEST(Split, MixedInputsGiveTheLineByLineCutWhateverTheBlockSize) {
     std::vector<std::string> bodies = cut_by_lines(input, keyword);
     pieces want;
     for (std::size_t n = 0; n < bodies.size(); ++n) {
-      want[piece_name(settings{"", "p", "", "txt", "", ""}, static_cast<std::int64_t>(n))] =
-          wrap(bodies[n]);
+      settings names{"", "p", "", "txt", "", ""};
+      want[piece_name(names, static_cast<std::int64_t>(n))] = wrap(bodies[n]);
     }
     for (std::size_t block : kBlocks) {
       memory_platform os;

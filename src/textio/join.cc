@@ -45,10 +45,10 @@ std::size_t join_rest(const char* data, std::size_t in, std::size_t size,
                       char* to, std::size_t out) {
   while (in < size) {
     const void* found = std::memchr(data + in, kLf, size - in);
-    std::size_t lf = found == nullptr
-                         ? size
-                         : static_cast<std::size_t>(
-                               static_cast<const char*>(found) - data);
+    std::size_t lf =
+        found == nullptr
+            ? size
+            : static_cast<std::size_t>(static_cast<const char*>(found) - data);
     std::size_t end = lf < size && lf > in && data[lf - 1] == kCr ? lf - 1 : lf;
     std::memcpy(to + out, data + in, end - in);
     out += end - in;
@@ -118,12 +118,11 @@ __attribute__((target("avx2"))) std::size_t join_avx2(const char* data,
   while (size - in >= 2 * kWidth) {
     const char* at = data + in;
     __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    __m256i next =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-    __m256i ends = _mm256_or_si256(
-        _mm256_cmpeq_epi8(here, lf),
-        _mm256_and_si256(_mm256_cmpeq_epi8(here, cr),
-                         _mm256_cmpeq_epi8(next, lf)));
+    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    __m256i ends =
+        _mm256_or_si256(_mm256_cmpeq_epi8(here, lf),
+                        _mm256_and_si256(_mm256_cmpeq_epi8(here, cr),
+                                         _mm256_cmpeq_epi8(next, lf)));
     std::uint64_t drop = static_cast<unsigned>(_mm256_movemask_epi8(ends));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + out), here);
     unsigned first = lowest_bit(drop | (std::uint64_t{1} << kWidth));

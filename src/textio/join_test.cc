@@ -36,9 +36,12 @@ std::string run(join_kernel kernel, const std::string& text,
 
 const char* name(join_kernel kernel) {
   switch (kernel) {
-    case join_kernel::kScalar: return "scalar";
-    case join_kernel::kSse2: return "sse2";
-    case join_kernel::kAvx2: return "avx2";
+    case join_kernel::kScalar:
+      return "scalar";
+    case join_kernel::kSse2:
+      return "sse2";
+    case join_kernel::kAvx2:
+      return "avx2";
   }
   return "?";
 }
@@ -70,8 +73,8 @@ TEST(Join, LineEndsGoAndEverythingElseStays) {
 // Line ends at every place of a vector and across vectors, lines of every
 // length, runs of line ends and several line ends in one vector.
 TEST(Join, EveryKernelMatchesTheDefinitionOnMixedText) {
-  const char* const pieces[] = {"a", "b", "\r", "\n", "\r\n", "\r\n\r\n",
-                                "0123456789abcdefghij", "\r\r"};
+  const char* const pieces[] = {
+      "a", "b", "\r", "\n", "\r\n", "\r\n\r\n", "0123456789abcdefghij", "\r\r"};
   std::uint64_t state = 12345;
   auto next = [&state] {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;

@@ -190,7 +190,8 @@ TEST(TextWriter, LineEndsBecomeCrLfAndNothingIsAdded) {
 TEST(TextWriter, WriteJoinedDropsLineEndsWhateverTheBufferSize) {
   std::string lines, want;
   for (int i = 0; i < 60; ++i) {
-    std::string line(static_cast<std::size_t>(i % 23), static_cast<char>('a' + i % 26));
+    std::string line(static_cast<std::size_t>(i % 23),
+                     static_cast<char>('a' + i % 26));
     lines += line + (i % 3 == 0 ? "\n" : "\r\n");
     want += line;
   }
