@@ -15,9 +15,11 @@
 #   --micro    run the Google Benchmark micro-benchmarks too
 #
 # The commands take turns run by run (one hyperfine call per round, the
-# order rotated each round), so that a slow spell of the machine hits all of
-# them alike. Peak resident memory comes from one separate /usr/bin/time run
-# of each. The result is informative: the script fails only when it cannot
+# order changed each round so that each follows each other as often), so
+# that a slow spell of the machine hits all of them alike. Before each run
+# the scratch folder is emptied and the file system synced, so that no run
+# pays for the writing or deleting of another. Peak resident memory comes
+# from one separate /usr/bin/time run of each. The result is informative: the script fails only when it cannot
 # measure, or when quorle_cut's pieces are not what the corpus should give.
 set -euo pipefail
 
@@ -79,6 +81,7 @@ for c in "${corpora[@]}"; do
   say "making $c (${size[$c]} bytes)"
   "$bin/make_corpus" "$c" "${size[$c]}" "$work/$c.txt"
 done
+sync
 
 # ---- commands, run in $work/run with the pieces in out/ ----
 command_for() {  # name corpus
@@ -89,7 +92,9 @@ command_for() {  # name corpus
   esac
 }
 names=(dd csplit quorle_cut)
-fresh_out() { rm -rf "$work/run/out" && mkdir "$work/run/out"; }
+# The six orders of the three, one per round in turn.
+orders=("0 1 2" "2 1 0" "1 2 0" "0 2 1" "2 0 1" "1 0 2")
+fresh_out() { rm -rf "$work/run/out" && mkdir "$work/run/out" && sync; }
 
 cd "$work/run"
 for c in "${corpora[@]}"; do
@@ -128,11 +133,10 @@ EOF
   say "$c: $runs rounds of ${names[*]}"
   for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
     args=()
-    for ((i = 0; i < ${#names[@]}; i++)); do
-      n=${names[$(((i + r) % ${#names[@]}))]}
-      args+=(-n "$n" "$(command_for "$n" "$c")")
+    for i in ${orders[$((r % 6))]}; do
+      args+=(-n "${names[$i]}" "$(command_for "${names[$i]}" "$c")")
     done
-    hyperfine --runs 1 --style none --prepare 'rm -rf out && mkdir out' \
+    hyperfine --runs 1 --style none --prepare 'rm -rf out && mkdir out && sync' \
       --export-json "$work/json/$c.$r.json" "${args[@]}" >/dev/null
     [ $r -gt 0 ] || rm "$work/json/$c.$r.json"
   done
