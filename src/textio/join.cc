@@ -60,7 +60,8 @@ std::size_t join_rest(const char* data, std::size_t in, std::size_t size,
 // The vector kernels take `kWidth` bytes at a time. The block is stored
 // whole; where it holds a line end (mostly one run of dropped bytes, a CR LF,
 // as lines are longer than a block) the bytes after that run are loaded
-// again and stored over it. Neither store reaches past data[in + 2 * kWidth],
+// again and stored over it. Neither store reaches past to[in + 2 * kWidth],
+// as `out` never passes `in`, and the loop stops 2 * kWidth before the end,
 // so all stay inside `to`. Several runs in one block take a slower turn.
 
 #if QUORLE_CUT_SSE2
