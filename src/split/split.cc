@@ -1,27 +1,112 @@
 #include "split/split.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 namespace quorle_cut {
 namespace {
 
-// Where the next cut comes in `text`, which starts at a line start or just
-// after text already searched: the first occurrence of the keyword; for an
-// empty keyword, the start of the first non-empty line.
-std::size_t find_cut(std::string_view text, std::string_view keyword) {
-  if (keyword.empty()) return text.find_first_not_of(kLf);
-  return text.find(keyword);
+// How common a byte is in text, from 0 (rare) up: a guess that steers the
+// keyword search to the keyword's least common byte.
+int commonness(unsigned char c) {
+  if (c == ' ') return 100;
+  if (c != 0 && std::strchr("etaoinsrh", c) != nullptr) return 90;
+  if (c >= 'a' && c <= 'z') return 70;
+  if (c >= 0x80) return 60;  // the bytes of non-ASCII characters
+  if (c == '.' || c == ',') return 50;
+  if (c >= '0' && c <= '9') return 40;
+  if (c >= 'A' && c <= 'Z') return 30;
+  if (c >= 0x20 && c < 0x7f) return 20;
+  return 10;
 }
 
-// Writes the characters of the lines in `text` without their line ends.
-void write_joined(text_writer& writer, std::string_view text) {
-  for (;;) {
-    std::size_t lf = text.find(kLf);
-    if (lf == std::string_view::npos) break;
-    if (lf > 0) writer.write_plain(text.substr(0, lf));
-    text.remove_prefix(lf + 1);
+// Finds a keyword that holds no LF in text read with line_ends::kAsRead.
+// memchr runs over the keyword's least common byte, and only where that
+// byte stands is the whole keyword compared. Should a long keyword's byte
+// turn out common in the text, so that the compares cost far more than the
+// scan, the search goes on with Boyer-Moore, whose time stays linear in the
+// text whatever the keyword.
+class keyword_finder {
+ public:
+  explicit keyword_finder(std::string_view keyword) : keyword_(keyword) {
+    for (std::size_t i = 1; i < keyword.size(); ++i) {
+      if (commonness(static_cast<unsigned char>(keyword[i])) <
+          commonness(static_cast<unsigned char>(keyword[rare_]))) {
+        rare_ = i;
+      }
+    }
   }
-  if (!text.empty()) writer.write_plain(text);
+
+  // Where the first occurrence in `text` begins, or npos. A keyword that
+  // ends in CR does not occur where an LF follows that CR: there the CR is
+  // part of a line end.
+  std::size_t find(std::string_view text) const {
+    for (std::size_t from = 0;; ++from) {
+      from = find_from(text, from);
+      if (from == std::string_view::npos) return from;
+      std::size_t end = from + keyword_.size();
+      if (keyword_.back() != kCr || end == text.size() || text[end] != kLf) {
+        return from;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kLongKeyword = 32;
+
+  std::size_t find_from(std::string_view text, std::size_t from) const {
+    const std::size_t size = keyword_.size();
+    if (text.size() < from + size) return std::string_view::npos;
+    const char* const begin = text.data();
+    const char rare = keyword_[rare_];
+    const char* at = begin + from + rare_;
+    const char* const last = begin + (text.size() - size) + rare_;
+    std::size_t compared = 0;  // at most, in the compares that failed
+    for (;;) {
+      at = static_cast<const char*>(
+          std::memchr(at, rare, static_cast<std::size_t>(last - at) + 1));
+      if (at == nullptr) return std::string_view::npos;
+      if (std::memcmp(at - rare_, keyword_.data(), size) == 0) {
+        return static_cast<std::size_t>(at - rare_ - begin);
+      }
+      if (at == last) return std::string_view::npos;
+      ++at;
+      compared += size;
+      if (size >= kLongKeyword &&
+          compared > 4096 + 16 * static_cast<std::size_t>(at - begin)) {
+        return find_long(text, static_cast<std::size_t>(at - rare_ - begin));
+      }
+    }
+  }
+
+  std::size_t find_long(std::string_view text, std::size_t from) const {
+    if (!long_) {
+      long_.emplace(keyword_.data(), keyword_.data() + keyword_.size());
+    }
+    const char* const end = text.data() + text.size();
+    const char* found = (*long_)(text.data() + from, end).first;
+    return found == end ? std::string_view::npos
+                        : static_cast<std::size_t>(found - text.data());
+  }
+
+  std::string_view keyword_;
+  std::size_t rare_ = 0;
+  mutable std::optional<std::boyer_moore_searcher<const char*>> long_;
+};
+
+// Where the next cut comes in `text`: the first occurrence of the keyword;
+// for an empty keyword, the first character that is not part of a line end.
+std::size_t find_cut(std::string_view text, std::string_view keyword,
+                     const keyword_finder& finder) {
+  if (!keyword.empty()) return finder.find(text);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kLf) continue;
+    if (text[i] == kCr && i + 1 < text.size() && text[i + 1] == kLf) continue;
+    return i;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -34,36 +119,40 @@ std::string piece_name(const settings& values, std::int64_t number) {
 
 void copy_piece(text_reader& reader, text_writer& writer,
                 std::string_view keyword, bool* in_carry) {
+  const keyword_finder finder(keyword);
   for (;;) {
     std::string_view v = reader.view();
     if (*in_carry) {
       // The rest of a cut line is not searched again.
       std::size_t lf = v.find(kLf);
-      writer.write_plain(v.substr(0, lf));
       if (lf != std::string_view::npos) {
+        writer.write_joined(v.substr(0, lf + 1));
         reader.consume(lf + 1);
         *in_carry = false;
       } else {
+        writer.write_joined(v);
         reader.consume(v.size());
         if (!reader.more()) return;
       }
       continue;
     }
-    std::size_t cut = find_cut(v, keyword);
+    std::size_t cut = find_cut(v, keyword, finder);
     if (cut != std::string_view::npos) {
-      write_joined(writer, v.substr(0, cut));
+      writer.write_joined(v.substr(0, cut));
       reader.consume(cut);
       *in_carry = true;
       return;
     }
     // Hold back the characters that may begin a keyword which the next
-    // block completes; they are searched again with it.
-    std::size_t keep =
-        keyword.empty() ? 0 : std::min(v.size(), keyword.size() - 1);
-    write_joined(writer, v.substr(0, v.size() - keep));
-    reader.consume(v.size() - keep);
+    // block completes, and a CR whose LF may be held back with them.
+    std::size_t take =
+        v.size() -
+        (keyword.empty() ? 0 : std::min(v.size(), keyword.size() - 1));
+    if (take > 0 && take < v.size() && v[take - 1] == kCr) --take;
+    writer.write_joined(v.substr(0, take));
+    reader.consume(take);
     if (!reader.more()) {
-      write_joined(writer, reader.view());
+      writer.write_joined(reader.view());
       reader.consume(reader.view().size());
       return;
     }
@@ -74,7 +163,7 @@ void run(platform& os, const report_fn& report, std::size_t block) {
   console con(os);
   settings values = load_settings(os, con, report);
   std::int64_t piece_count = 0;
-  text_reader input(block);
+  text_reader input(block, line_ends::kAsRead);
   input.open(os, values.input_file);
   if (input.failed()) {
     report(input.error());

@@ -24,7 +24,8 @@ std::string piece_name(const settings& values, std::int64_t number);
 // holds `keyword` the text before it closes the piece, and the keyword with
 // the rest of its line (the carry) stays in the reader for the next piece;
 // *in_carry says so. Returns with reader.at_end() set when the input is
-// exhausted.
+// exhausted. The reader hands out line_ends::kAsRead, and the keyword holds
+// no LF (no line of the settings and no answer to a prompt does).
 void copy_piece(text_reader& reader, text_writer& writer,
                 std::string_view keyword, bool* in_carry);
 

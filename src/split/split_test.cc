@@ -96,6 +96,21 @@ TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
        {long_line, "KEY" + long_line + "end"}},
       {"long keyword", long_line, "a" + long_line + "b\n",
        {"a", long_line + "b"}},
+      {"long keyword ending in CR", std::string(40, 'k') + "\r",
+       "a" + std::string(40, 'k') + "\r\nb" + std::string(41, 'k') + "\rc\n",
+       {"a" + std::string(40, 'k') + "bk", std::string(40, 'k') + "\rc"}},
+      {"long keyword after many near misses", "b" + std::string(40, 'a'),
+       std::string(1000, 'b') + std::string(40, 'a') + "\n",
+       {std::string(999, 'b'), "b" + std::string(40, 'a')}},
+      {"keyword ending in CR is not the CR of a line end", "KEY\r",
+       "aKEY\r\nbKEY\rc\n", {"aKEYb", "KEY\rc"}},
+      {"keyword that is a lone CR", "\r", "a\r\nb\rc\r\n", {"ab", "\rc"}},
+      {"CR before the keyword", "KEY", "a\rKEYb\r\n", {"a\r", "KEYb"}},
+      {"carry ends at CR LF", "KEY", "aKEY\r\r\nb\r\n", {"a", "KEY\rb"}},
+      {"empty keyword, CR LF lines", "", "a\r\n\r\nb\r\r\nc",
+       {"", "a", "b\r", "c"}},
+      {"long CR LF lines", "KEY", long_line + "\r\n" + long_line + "KEY\r\nz",
+       {long_line + long_line, "KEYz"}},
   };
   for (const auto& c : cases) {
     pieces want;
@@ -106,12 +121,77 @@ TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
                       std::to_string(c.bodies.size()) + " files has made.";
     for (std::size_t block : kBlocks) {
       memory_platform os;
-      os.files[kSettingsFile] = "in.txt\np\n" + c.keyword + "\ntxt\n<\n%>\n%";
+      // CR LF line ends, so that a keyword may end in CR.
+      os.files[kSettingsFile] =
+          "in.txt\r\np\r\n" + c.keyword + "\r\ntxt\r\n<\r\n%>\r\n%";
       os.files["in.txt"] = c.input;
       outcome got = run_on(os, block);
       EXPECT_EQ(got.files, want) << c.label << ", block " << block;
       EXPECT_EQ(got.out, out) << c.label << ", block " << block;
       EXPECT_TRUE(got.reports.empty()) << c.label;
+    }
+  }
+}
+
+// The cut done the plain way, line by line: text mode, the lines without
+// their line ends, empty lines dropped, a cut at the first keyword of a line.
+std::vector<std::string> cut_by_lines(std::string input,
+                                      const std::string& keyword) {
+  input = input.substr(0, input.find('\x1a'));
+  std::string text;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    bool cr_lf = input[i] == '\r' && i + 1 < input.size() &&
+                 input[i + 1] == '\n';
+    if (!cr_lf) text += input[i];
+  }
+  std::vector<std::string> bodies(1);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    std::size_t at = line.find(keyword);
+    if (at == std::string::npos) {
+      bodies.back() += line;
+    } else {
+      bodies.back() += line.substr(0, at);
+      bodies.push_back(line.substr(at));
+    }
+  }
+  return bodies;
+}
+
+TEST(Split, MixedInputsGiveTheLineByLineCutWhateverTheBlockSize) {
+  const std::string parts[] = {"a", "b", "K", "E", "Y", "KEY", "\r", "\n",
+                                "\r\n", "\r\n\r\n", " ", std::string(1, '\0'),
+                                std::string(70, 'x')};
+  const std::string keywords[] = {"KEY", "K", "", "KEY\r", "\rK", "E\rY",
+                                  "KEKEY", "Y\r\r"};
+  std::uint64_t state = 2024;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>(state >> 33);
+  };
+  for (int i = 0; i < 150; ++i) {
+    std::string input;
+    std::size_t size = next() % 600;
+    while (input.size() < size) input += parts[next() % 13];
+    if (next() % 10 == 0) input += "\x1a" "KEY\r\n";
+    const std::string& keyword = keywords[next() % 8];
+    std::vector<std::string> bodies = cut_by_lines(input, keyword);
+    pieces want;
+    for (std::size_t n = 0; n < bodies.size(); ++n) {
+      settings names{"", "p", "", "txt", "", ""};
+      want[piece_name(names, static_cast<std::int64_t>(n))] = wrap(bodies[n]);
+    }
+    for (std::size_t block : kBlocks) {
+      memory_platform os;
+      os.files[kSettingsFile] =
+          "in.txt\r\np\r\n" + keyword + "\r\ntxt\r\n<\r\n%>\r\n%";
+      os.files["in.txt"] = input;
+      outcome got = run_on(os, block);
+      ASSERT_EQ(got.files, want) << "input " << i << ", block " << block;
     }
   }
 }

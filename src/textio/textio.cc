@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/join.h"
+
 namespace quorle_cut {
 namespace {
 
@@ -25,13 +27,21 @@ bool holds_nul(const std::string& name) {
 
 const char kNulInName[] = "the name holds a NUL byte";
 
+// How far past `at` a copy to or from file offset `offset` should begin so
+// that the two are in step.
+std::size_t in_step(const char* at, std::uint64_t offset) {
+  return static_cast<std::size_t>(
+      (offset - reinterpret_cast<std::uintptr_t>(at)) % kCopyAlign);
+}
+
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
 // ---- text_reader ----
 
-text_reader::text_reader(std::size_t block) : block_(std::max<std::size_t>(block, 1)) {}
+text_reader::text_reader(std::size_t block, line_ends mode)
+    : block_(std::max<std::size_t>(block, 1)), mode_(mode) {}
 
 void text_reader::open(platform& os, const std::string& name) {
   label_ = quoted(name);
@@ -73,14 +83,8 @@ bool text_reader::more() {
     at_end_ = true;
     return false;
   }
-  // Keep what is not taken yet at the front, then read after it.
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-  }
-  if (buffer_.size() < end_ + 1 + block_) buffer_.resize(end_ + 1 + block_);
   for (;;) {
+    make_room();
     std::size_t start = end_;
     std::size_t raw = start;
     if (pending_cr_) {
@@ -95,6 +99,7 @@ bool text_reader::more() {
     } else if (got == 0) {
       input_over_ = true;
     }
+    offset_ += got;
     std::size_t raw_end = raw + got;
     const void* ctrl_z = std::memchr(buffer_.data() + raw, kCtrlZ, got);
     if (ctrl_z != nullptr) {
@@ -102,12 +107,32 @@ bool text_reader::more() {
                                          buffer_.data());
       input_over_ = true;
     }
-    end_ = translate(start, raw_end);
+    // A CR that ends the bytes read waits for the next read, which shows
+    // whether an LF follows it.
+    if (raw_end > start && buffer_[raw_end - 1] == kCr && !input_over_) {
+      pending_cr_ = true;
+      --raw_end;
+    }
+    end_ = mode_ == line_ends::kTranslate ? translate(start, raw_end) : raw_end;
     if (end_ > start) return true;
     if (input_over_) {
       at_end_ = true;
       return false;
     }
+  }
+}
+
+void text_reader::make_room() {
+  std::size_t keep = end_ - begin_;
+  std::size_t lead = keep + (pending_cr_ ? 1 : 0);
+  if (buffer_.size() < lead + kCopyAlign + block_) {
+    buffer_.resize(lead + kCopyAlign + block_);
+  }
+  std::size_t begin = in_step(buffer_.data() + lead, offset_);
+  if (begin != begin_) {
+    std::memmove(buffer_.data() + begin, buffer_.data() + begin_, keep);
+    begin_ = begin;
+    end_ = begin + keep;
   }
 }
 
@@ -124,20 +149,10 @@ std::size_t text_reader::translate(std::size_t from, std::size_t to) {
     if (out != in) std::memmove(b + out, b + in, cr - in);
     out += cr - in;
     if (cr == to) break;
-    if (cr + 1 < to) {
-      // CR LF becomes LF; any other CR stays.
-      bool pair = b[cr + 1] == kLf;
-      b[out++] = pair ? kLf : kCr;
-      in = cr + (pair ? 2 : 1);
-    } else {
-      // The last byte read is a CR: its partner, if any, comes next time.
-      if (input_over_) {
-        b[out++] = kCr;
-      } else {
-        pending_cr_ = true;
-      }
-      in = to;
-    }
+    // CR LF becomes LF; any other CR stays.
+    bool pair = cr + 1 < to && b[cr + 1] == kLf;
+    b[out++] = pair ? kLf : kCr;
+    in = cr + (pair ? 2 : 1);
   }
   return out;
 }
@@ -179,7 +194,8 @@ void text_reader::read_char() {
 
 text_writer::text_writer(std::size_t capacity)
     : capacity_(std::max<std::size_t>(capacity, 1)),
-      buffer_(new char[capacity_]) {}
+      buffer_(new char[capacity_ + kCopyAlign]),
+      start_(in_step(buffer_.get(), 0)) {}
 
 text_writer::~text_writer() { close(); }
 
@@ -190,6 +206,8 @@ void text_writer::open(platform& os, const std::string& name,
   bad_ = false;
   error_.clear();
   size_ = 0;
+  written_ = 0;
+  start_ = in_step(buffer_.get(), 0);
   if (holds_nul(name)) {
     failed_ = true;
     error_ = failure("create", label_, kNulInName);
@@ -218,26 +236,36 @@ void text_writer::fail(const char* verb, const os_error& error) {
 bool text_writer::send(const char* data, std::size_t size) {
   if (sink_ == nullptr || size == 0) return sink_ != nullptr;
   os_error error;
-  if (sink_->write(data, size, &error)) return true;
+  if (sink_->write(data, size, &error)) {
+    written_ += size;
+    return true;
+  }
   fail("write", error);
   bad_ = true;
   return false;
 }
 
+bool text_writer::drain() {
+  std::size_t buffered = size_;
+  size_ = 0;
+  bool sent = send(buffer_.get() + start_, buffered);
+  start_ = in_step(buffer_.get(), written_);
+  return sent;
+}
+
 void text_writer::put(const char* data, std::size_t size) {
   if (size <= capacity_ - size_) {
-    std::memcpy(buffer_.get() + size_, data, size);
+    std::memcpy(buffer_.get() + start_ + size_, data, size);
     size_ += size;
     return;
   }
-  std::size_t buffered = size_;
-  size_ = 0;
-  if (!send(buffer_.get(), buffered)) return;
+  if (!drain()) return;
   if (size >= capacity_) {
     send(data, size);
+    start_ = in_step(buffer_.get(), written_);
     return;
   }
-  std::memcpy(buffer_.get(), data, size);
+  std::memcpy(buffer_.get() + start_, data, size);
   size_ = size;
 }
 
@@ -267,6 +295,24 @@ void text_writer::write_plain(std::string_view text) {
   put(text.data(), text.size());
 }
 
+void text_writer::write_joined(std::string_view text) {
+  if (any_flag()) {
+    failed_ = true;
+    return;
+  }
+  while (!text.empty()) {
+    if (size_ == capacity_ && !drain()) return;
+    std::size_t take = std::min(text.size(), capacity_ - size_);
+    // Never part a CR from its LF, which would make the CR a character:
+    // take the pair whole (it writes nothing) or leave it for the next turn.
+    if (take < text.size() && text[take - 1] == kCr && text[take] == kLf) {
+      take = take == 1 ? 2 : take - 1;
+    }
+    size_ += copy_joined(text.data(), take, buffer_.get() + start_ + size_);
+    text.remove_prefix(take);
+  }
+}
+
 void text_writer::write_number(std::int64_t value) {
   write_text(std::to_string(value));
 }
@@ -281,7 +327,12 @@ void text_writer::flush() {
   size_ = 0;
   if (buffered == 0 || sink_ == nullptr) return;
   os_error error;
-  if (!sink_->write(buffer_.get(), buffered, &error)) fail("write", error);
+  if (sink_->write(buffer_.get() + start_, buffered, &error)) {
+    written_ += buffered;
+  } else {
+    fail("write", error);
+  }
+  start_ = in_step(buffer_.get(), written_);
 }
 
 void text_writer::close() {

@@ -24,16 +24,32 @@ constexpr char kCtrlZ = '\x1a';
 // How many bytes a file stream reads or writes at a time.
 constexpr std::size_t kFileBlock = 256 * 1024;
 
+// Buffers are placed so that an address and the file offset it is copied
+// to or from agree modulo this: some processors copy several times faster
+// so, and the system's copy between the file cache and the program is much
+// of a run's cost.
+constexpr std::size_t kCopyAlign = 64;
+
 // Takes one failure message, e.g. "cannot open 'in.txt': No such file or
 // directory", for the user.
 using report_fn = std::function<void(const std::string& message)>;
 
+// What a text_reader hands out for a line end of the file.
+enum class line_ends {
+  kTranslate,  // text mode: CR LF comes out as LF
+  kAsRead,     // CR LF or LF, as in the file; a block never ends between a
+               // CR and its LF
+};
+
 // Reads a file, or standard input, in text mode: CR LF comes out as LF, a
 // lone CR as it is, and the input ends at the first Ctrl-Z. A read error
-// counts as the end of the input and is kept in error().
+// counts as the end of the input and is kept in error(). With
+// line_ends::kAsRead the line ends are left for the caller to handle, which
+// spares a pass over the text.
 class text_reader {
  public:
-  explicit text_reader(std::size_t block = kFileBlock);
+  explicit text_reader(std::size_t block = kFileBlock,
+                       line_ends mode = line_ends::kTranslate);
 
   // Opens an existing file; a failure (a missing file included) sets failed.
   void open(platform& os, const std::string& name);
@@ -68,15 +84,20 @@ class text_reader {
 
  private:
   bool any_flag() const { return at_end_ || failed_ || bad_; }
-  // Turns the raw bytes in [from, to) of the buffer into text in place and
-  // returns where the text ends.
+  // Turns CR LF into LF in [from, to) of the buffer, in place, and returns
+  // where the text ends.
   std::size_t translate(std::size_t from, std::size_t to);
+  // Moves the characters not taken yet, and makes room for a block after
+  // them, so that the block lands in step with its offset in the file.
+  void make_room();
 
   std::size_t block_;
+  line_ends mode_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // view() is buffer_[begin_, end_)
   std::size_t end_ = 0;
   bool pending_cr_ = false;  // a CR ended the last read; its LF may follow
+  std::uint64_t offset_ = 0;  // bytes read from the source so far
   bool input_over_ = false;  // no more bytes come from the source
   std::unique_ptr<input_file> file_;
   byte_source* source_ = nullptr;
@@ -110,6 +131,11 @@ class text_writer {
   void write_text(std::string_view text);
   // Writes text that holds no LF, unchanged; the piece bodies.
   void write_plain(std::string_view text);
+  // Writes text read with line_ends::kAsRead without its line ends (LF, or
+  // CR LF), so that its lines follow one another with nothing between them.
+  // A CR at the end of `text` is written: `text` must not end between a CR
+  // and its LF.
+  void write_joined(std::string_view text);
   void write_number(std::int64_t value);
   // A line end, then a flush.
   void end_line();
@@ -125,13 +151,17 @@ class text_writer {
  private:
   bool any_flag() const { return failed_ || bad_; }
   void put(const char* data, std::size_t size);
+  // Sends the buffered bytes and empties the buffer; false on a failure.
+  bool drain();
   // Sends bytes to the system; a failure sets failed and bad.
   bool send(const char* data, std::size_t size);
   void fail(const char* verb, const os_error& error);
 
   std::size_t capacity_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // capacity_ + kCopyAlign bytes
+  std::size_t start_ = 0;  // the buffered bytes are buffer_[start_, +size_)
   std::size_t size_ = 0;
+  std::uint64_t written_ = 0;  // bytes handed to the system since the open
   std::unique_ptr<output_file> file_;
   byte_sink* sink_ = nullptr;
   std::string label_;

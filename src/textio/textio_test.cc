@@ -104,6 +104,37 @@ TEST(TextReader, BlockViewGivesTheTranslatedText) {
   }
 }
 
+TEST(TextReader, AsReadGivesTheBytesAndNeverEndsABlockInsideCrLf) {
+  static const struct {
+    std::string raw;
+    std::string text;
+  } cases[] = {
+      {"a\r\nb\r\n", "a\r\nb\r\n"},
+      {"\r\r\n\r", "\r\r\n\r"},
+      {"x\r\ny\x1a\r\nz", "x\r\ny"},
+      {"a\r\x1a\n", "a\r"},
+      {std::string(1000, '\r') + "\n", std::string(1000, '\r') + "\n"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : kBlocks) {
+      memory_platform os;
+      os.files["f"] = c.raw;
+      os.read_chunk = 7;
+      text_reader reader(block, line_ends::kAsRead);
+      reader.open(os, "f");
+      std::string text;
+      while (reader.more()) {
+        std::string_view v = reader.view();
+        EXPECT_FALSE(!text.empty() && text.back() == '\r' && v[0] == '\n')
+            << "a CR LF parted at " << text.size() << ", block " << block;
+        text += std::string(v);
+        reader.consume(v.size());
+      }
+      EXPECT_EQ(text, c.text) << "block " << block;
+    }
+  }
+}
+
 TEST(TextReader, ReadErrorEndsTheInputAndIsKept) {
   memory_platform os;
   os.files["in.txt"] = "abc\ndef\n";
@@ -153,6 +184,27 @@ TEST(TextWriter, LineEndsBecomeCrLfAndNothingIsAdded) {
         << "block " << block;
     EXPECT_FALSE(writer.failed());
     EXPECT_EQ(writer.error(), "");
+  }
+}
+
+TEST(TextWriter, WriteJoinedDropsLineEndsWhateverTheBufferSize) {
+  std::string lines, want;
+  for (int i = 0; i < 60; ++i) {
+    std::string line(static_cast<std::size_t>(i % 23),
+                     static_cast<char>('a' + i % 26));
+    lines += line + (i % 3 == 0 ? "\n" : "\r\n");
+    want += line;
+  }
+  for (std::size_t block : kBlocks) {
+    memory_platform os;
+    text_writer writer(block);
+    writer.open(os, "out");
+    writer.write_text("<\n");
+    writer.write_joined("ab\r\ncd\r\n\r\nx\ry\r\n");
+    writer.write_joined("z\r");
+    writer.write_joined(lines);
+    writer.close();
+    EXPECT_EQ(os.files["out"], "<\r\nabcdx\ryz\r" + want) << "block " << block;
   }
 }
 

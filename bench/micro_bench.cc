@@ -1,0 +1,237 @@
+// Micro-benchmarks of the hot loops, over text held in memory: the reader's
+// text-mode translation, the line and keyword scan of copy_piece, and the
+// writer. Each reports the bytes of text it went through per second.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corpus.h"
+#include "split/split.h"
+#include "textio/join.h"
+#include "textio/textio.h"
+
+namespace quorle_cut {
+namespace {
+
+constexpr std::size_t kCorpusSize = 16 << 20;
+
+// A text held in memory at an address in step with its offsets (as the
+// system's file cache is), so that copies from it are as fast as a read's.
+class aligned_text {
+ public:
+  explicit aligned_text(const std::string& text)
+      : storage_(new char[text.size() + kCopyAlign]) {
+    char* at = storage_.get();
+    at += (kCopyAlign - reinterpret_cast<std::uintptr_t>(at) % kCopyAlign) %
+          kCopyAlign;
+    std::memcpy(at, text.data(), text.size());
+    text_ = std::string_view(at, text.size());
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::unique_ptr<char[]> storage_;
+  std::string_view text_;
+};
+
+// Serves a text held in memory, as a file would.
+class memory_source : public byte_source {
+ public:
+  explicit memory_source(std::string_view data) : data_(data) {}
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error*) override {
+    std::size_t n = std::min(size, data_.size() - position_);
+    std::memcpy(data, data_.data() + position_, n);
+    position_ += n;
+    *got = n;
+    return true;
+  }
+
+ private:
+  std::string_view data_;
+  std::size_t position_ = 0;
+};
+
+// Takes every byte and keeps none, as a fast disk would.
+class null_sink : public byte_sink {
+ public:
+  bool write(const char* data, std::size_t size, os_error*) override {
+    benchmark::DoNotOptimize(data);
+    taken_ += size;
+    return true;
+  }
+  std::size_t taken() const { return taken_; }
+
+ private:
+  std::size_t taken_ = 0;
+};
+
+const std::string& corpus(const std::string& kind) {
+  static const std::string novel = bench::corpus_text("novel", kCorpusSize);
+  static const std::string many = bench::corpus_text("many", kCorpusSize);
+  static const std::string longline =
+      bench::corpus_text("longline", kCorpusSize);
+  if (kind == "many") return many;
+  if (kind == "longline") return longline;
+  return novel;
+}
+
+// The reader alone: blocks read, translated (or not) and taken whole.
+void BM_Reader(benchmark::State& state, std::string raw, line_ends mode) {
+  aligned_text text(raw);
+  for (auto _ : state) {
+    memory_source source(text.text());
+    text_reader reader(kFileBlock, mode);
+    reader.attach(source, "corpus");
+    std::size_t total = 0;
+    while (reader.more()) {
+      total += reader.view().size();
+      reader.consume(reader.view().size());
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(raw.size()));
+}
+
+std::string without_cr(const std::string& text) {
+  std::string out = text;
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  return out;
+}
+
+std::string with_lone_crs(const std::string& text) {
+  std::string out = without_cr(text);
+  std::replace(out.begin(), out.end(), '\n', '\r');
+  return out;
+}
+
+BENCHMARK_CAPTURE(BM_Reader, translate_crlf, corpus("novel"),
+                  line_ends::kTranslate);
+BENCHMARK_CAPTURE(BM_Reader, translate_lf_only, without_cr(corpus("novel")),
+                  line_ends::kTranslate);
+BENCHMARK_CAPTURE(BM_Reader, translate_lone_cr, with_lone_crs(corpus("novel")),
+                  line_ends::kTranslate);
+BENCHMARK_CAPTURE(BM_Reader, as_read_crlf, corpus("novel"), line_ends::kAsRead);
+
+// The whole cut: copy_piece piece after piece, the writer going nowhere.
+void BM_CopyPiece(benchmark::State& state, std::string kind,
+                  std::string keyword) {
+  aligned_text text(corpus(kind));
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    memory_source source(text.text());
+    text_reader reader(kFileBlock, line_ends::kAsRead);
+    reader.attach(source, "corpus");
+    null_sink sink;
+    text_writer writer;
+    bool in_carry = false;
+    while (!reader.at_end()) {
+      writer.attach(sink, "piece");
+      copy_piece(reader, writer, keyword, &in_carry);
+      writer.close();
+      ++pieces;
+    }
+    benchmark::DoNotOptimize(sink.taken());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.text().size()));
+  state.counters["pieces"] = benchmark::Counter(
+      static_cast<double>(pieces), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK_CAPTURE(BM_CopyPiece, novel, "novel", "Chapter");
+BENCHMARK_CAPTURE(BM_CopyPiece, many, "many", "Chapter");
+BENCHMARK_CAPTURE(BM_CopyPiece, longline, "longline", "Chapter");
+// 't' starts many words but "thex" never comes: every candidate fails.
+BENCHMARK_CAPTURE(BM_CopyPiece, common_first_byte, "novel", "thex");
+// A long keyword whose first half is common prose.
+BENCHMARK_CAPTURE(BM_CopyPiece, long_keyword, "novel",
+                  "the house before the window of the river Chapter 9999999");
+
+// The writer: piece bodies as spans without line ends, and texts whose
+// LFs become CR LF.
+void BM_WriterPlain(benchmark::State& state) {
+  std::string span(static_cast<std::size_t>(state.range(0)), 'x');
+  const std::size_t spans = kCorpusSize / span.size();
+  for (auto _ : state) {
+    null_sink sink;
+    text_writer writer;
+    writer.attach(sink, "piece");
+    for (std::size_t i = 0; i < spans; ++i) writer.write_plain(span);
+    writer.close();
+    benchmark::DoNotOptimize(sink.taken());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(spans * span.size()));
+}
+BENCHMARK(BM_WriterPlain)->Arg(16)->Arg(110)->Arg(4096)->Arg(1 << 20);
+
+// Piece bodies as read, joined by the writer with the fastest kernel.
+void BM_WriterJoined(benchmark::State& state) {
+  aligned_text text(corpus("novel"));
+  for (auto _ : state) {
+    null_sink sink;
+    text_writer writer;
+    writer.attach(sink, "piece");
+    writer.write_joined(text.text());
+    writer.close();
+    benchmark::DoNotOptimize(sink.taken());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.text().size()));
+}
+BENCHMARK(BM_WriterJoined);
+
+// Each kernel alone, from one buffer into another.
+void BM_Join(benchmark::State& state, join_kernel kernel) {
+  bool available = false;
+  for (join_kernel k : available_join_kernels()) available |= k == kernel;
+  if (!available) {
+    state.SkipWithError("this processor cannot run it");
+    return;
+  }
+  // Block after block of the whole corpus, so that the branch predictor
+  // cannot learn one block by heart.
+  aligned_text text(corpus("novel"));
+  std::vector<char> to(kFileBlock);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < text.text().size(); at += kFileBlock) {
+      std::string_view block = text.text().substr(at, kFileBlock);
+      benchmark::DoNotOptimize(
+          copy_joined(block.data(), block.size(), to.data(), kernel));
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.text().size()));
+}
+BENCHMARK_CAPTURE(BM_Join, scalar, join_kernel::kScalar);
+BENCHMARK_CAPTURE(BM_Join, sse2, join_kernel::kSse2);
+BENCHMARK_CAPTURE(BM_Join, avx2, join_kernel::kAvx2);
+
+void BM_WriterText(benchmark::State& state) {
+  std::string text = without_cr(corpus("novel"));
+  for (auto _ : state) {
+    null_sink sink;
+    text_writer writer;
+    writer.attach(sink, "piece");
+    writer.write_text(text);
+    writer.close();
+    benchmark::DoNotOptimize(sink.taken());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_WriterText);
+
+}  // namespace
+}  // namespace quorle_cut
+
+BENCHMARK_MAIN();

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Measures quorle_cut against the copy floor (dd bs=1M) and the nearest
+# standard tool (csplit) on three generated corpora, side by side in one run,
+# and prints a table of median wall times, their ratios and peak memory.
+#
+#   bench/run.sh [--smoke] [--runs N] [--scale F] [--dir DIR] [--keep] [--micro]
+#
+#   --smoke    a tiny size (1/1000) and 2 runs: checks that the kit works
+#   --runs N   timed runs of each command on each corpus (default 5)
+#   --scale F  corpus size factor (default 1: novel 1 GiB, many 200 MiB,
+#              longline 1 GiB)
+#   --dir DIR  where the corpora and the pieces go (default $TMPDIR or /tmp);
+#              about 3.5 GiB at scale 1, removed at the end
+#   --keep     leave the corpora and the JSON results in place
+#   --micro    run the Google Benchmark micro-benchmarks too
+#
+# The commands take turns run by run (one hyperfine call per round, the
+# order changed each round so that each follows each other as often), so
+# that a slow spell of the machine hits all of them alike. Before each run
+# the scratch folder is emptied and the file system synced, so that no run
+# pays for the writing or deleting of another. Peak resident memory comes
+# from one separate /usr/bin/time run of each. The result is informative: the script fails only when it cannot
+# measure, or when quorle_cut's pieces are not what the corpus should give.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+smoke=0
+runs=5
+scale=1
+base_dir=${TMPDIR:-/tmp}
+keep=0
+micro=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --smoke) smoke=1; runs=2; scale=0.001 ;;
+    --runs) runs=$2; shift ;;
+    --scale) scale=$2; shift ;;
+    --dir) base_dir=$2; shift ;;
+    --keep) keep=1 ;;
+    --micro) micro=1 ;;
+    *) echo "usage: $0 [--smoke] [--runs N] [--scale F] [--dir DIR] [--keep] [--micro]" >&2
+       exit 2 ;;
+  esac
+  shift
+done
+
+say() { printf '== %s\n' "$*" >&2; }
+
+# ---- tools ----
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+[ -x /usr/bin/time ] || need+=(time)
+command -v csplit >/dev/null || need+=(coreutils)
+command -v python3 >/dev/null || need+=(python3)
+if [ ${#need[@]} -gt 0 ]; then
+  say "installing ${need[*]}"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+# ---- build ----
+say "building the release binary"
+(cd "$root" && cmake --workflow --preset release >/dev/null &&
+  cmake --build build/release --target make_corpus >/dev/null)
+bin="$root/build/release"
+
+work=$(mktemp -d "$base_dir/quorle_cut-bench.XXXXXX")
+if [ $keep -eq 0 ]; then trap 'rm -rf "$work"' EXIT; fi
+mkdir -p "$work/run" "$work/json"
+
+# ---- corpora ----
+declare -A size=(
+  [novel]=$(python3 -c "print(int(1073741824 * $scale))")
+  [many]=$(python3 -c "print(int(209715200 * $scale))")
+  [longline]=$(python3 -c "print(int(1073741824 * $scale))")
+)
+corpora=(novel many longline)
+for c in "${corpora[@]}"; do
+  say "making $c (${size[$c]} bytes)"
+  "$bin/make_corpus" "$c" "${size[$c]}" "$work/$c.txt"
+done
+sync
+
+# ---- commands, run in $work/run with the pieces in out/ ----
+command_for() {  # name corpus
+  case "$1" in
+    dd) echo "dd if=$work/$2.txt of=out/copy bs=1M status=none" ;;
+    csplit) echo "csplit -s -f out/part -n 4 $work/$2.txt '/Chapter/' '{*}'" ;;
+    quorle_cut) echo "$bin/quorle_cut" ;;
+  esac
+}
+names=(dd csplit quorle_cut)
+# The six orders of the three, one per round in turn.
+orders=("0 1 2" "2 1 0" "1 2 0" "0 2 1" "2 0 1" "1 0 2")
+fresh_out() { rm -rf "$work/run/out" && mkdir "$work/run/out" && sync; }
+
+cd "$work/run"
+for c in "${corpora[@]}"; do
+  printf '%s\nout/part\nChapter\ntxt\n' "$work/$c.txt" >quorle_cut.ini
+
+  # The pieces must hold the corpus without its line ends, and there must be
+  # as many as csplit makes.
+  say "$c: checking the pieces"
+  fresh_out
+  "$bin/quorle_cut" >/dev/null
+  python3 - "$work/$c.txt" out <<'EOF'
+import hashlib, os, re, sys
+corpus, out = sys.argv[1], sys.argv[2]
+# The corpora hold no lone CR, so dropping every CR and LF drops the line
+# ends and nothing else.
+want, got = hashlib.sha256(), hashlib.sha256()
+with open(corpus, "rb") as f:
+    for block in iter(lambda: f.read(1 << 24), b""):
+        want.update(block.translate(None, b"\r\n"))
+names = sorted(os.listdir(out), key=lambda n: int(re.sub(r"\D", "", n)))
+for n in names:
+    with open(os.path.join(out, n), "rb") as f:
+        got.update(f.read())
+if got.digest() != want.digest():
+    sys.exit("quorle_cut: the pieces of %s do not join up to the corpus" % corpus)
+with open("pieces", "w") as f:
+    f.write(str(len(names)))
+EOF
+  fresh_out
+  eval "$(command_for csplit "$c")"
+  if [ "$(ls out | wc -l)" != "$(cat pieces)" ]; then
+    echo "quorle_cut made $(cat pieces) pieces of $c, csplit $(ls out | wc -l)" >&2
+    exit 1
+  fi
+
+  say "$c: $runs rounds of ${names[*]}"
+  for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
+    args=()
+    for i in ${orders[$((r % 6))]}; do
+      args+=(-n "${names[$i]}" "$(command_for "${names[$i]}" "$c")")
+    done
+    hyperfine --runs 1 --style none --prepare 'rm -rf out && mkdir out && sync' \
+      --export-json "$work/json/$c.$r.json" "${args[@]}" >/dev/null
+    [ $r -gt 0 ] || rm "$work/json/$c.$r.json"
+  done
+
+  for n in "${names[@]}"; do
+    fresh_out
+    eval "/usr/bin/time -f %M -o '$work/json/$c.$n.rss' $(command_for "$n" "$c")" >/dev/null
+  done
+  fresh_out
+done
+cd "$root"
+
+# ---- table ----
+python3 - "$work/json" "$smoke" "${corpora[@]}" <<'EOF'
+import glob, json, os, statistics, sys
+folder, smoke, corpora = sys.argv[1], sys.argv[2] == "1", sys.argv[3:]
+names = ["dd", "csplit", "quorle_cut"]
+rows, median, rss = [], {}, {}
+for c in corpora:
+    times = {n: [] for n in names}
+    for path in glob.glob(os.path.join(folder, c + ".*.json")):
+        for result in json.load(open(path))["results"]:
+            times[result["command"]] += result["times"]
+    for n in names:
+        median[c, n] = statistics.median(times[n])
+        rss[c, n] = int(open(os.path.join(folder, "%s.%s.rss" % (c, n))).read().split()[-1]) / 1024
+    runs = len(times["dd"])
+    for n in names:
+        rows.append((c, n, "%.3f s" % median[c, n],
+                     "%.2f" % (median[c, n] / median[c, "dd"]),
+                     "%.2f" % (median[c, n] / median[c, "csplit"]),
+                     "%.1f MiB" % rss[c, n]))
+head = ("corpus", "command", "median wall", "/ dd", "/ csplit", "peak RSS")
+width = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, width)) + " |"
+print("\nMedian of %d runs each; ratios are quorle_cut's (or the tool's) time over dd's or csplit's.\n" % runs)
+print(line(head))
+print("|" + "|".join("-" * (w + 2) for w in width) + "|")
+for r in rows:
+    print(line(r))
+
+q = lambda c: median[c, "quorle_cut"]
+targets = [
+    ("novel: wall <= 1.5x dd (aim 1.2x)", q("novel") <= 1.5 * median["novel", "dd"]),
+    ("novel: >= 10x faster than csplit", q("novel") * 10 <= median["novel", "csplit"]),
+    ("many: no slower than csplit", q("many") <= median["many", "csplit"]),
+    ("longline: wall <= 1.5x dd", q("longline") <= 1.5 * median["longline", "dd"]),
+    ("peak RSS <= 16 MiB on every corpus", all(rss[c, "quorle_cut"] <= 16 for c in corpora)),
+]
+print("\nTargets%s:" % (" (not judged at smoke size)" if smoke else ""))
+for text, met in targets:
+    print("  %-40s %s" % (text, "-" if smoke else ("met" if met else "MISSED")))
+EOF
+
+if [ $micro -eq 1 ] || [ $smoke -eq 1 ]; then
+  if [ -x "$bin/micro_bench" ]; then
+    say "micro-benchmarks"
+    min_time=0.5
+    [ $smoke -eq 0 ] || min_time=0.001
+    "$bin/micro_bench" --benchmark_min_time=$min_time
+  else
+    say "no micro-benchmarks: Google Benchmark was not found"
+  fi
+fi

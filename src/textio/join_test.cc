@@ -1,0 +1,105 @@
+#include "textio/join.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorle_cut {
+namespace {
+
+// The definition: every LF goes, and every CR that an LF follows.
+std::string joined(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') continue;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+std::string run(join_kernel kernel, const std::string& text,
+                std::size_t offset) {
+  // The source at every offset from an aligned address, and guard bytes
+  // after the room the output may use.
+  std::vector<char> source(text.size() + 64);
+  std::copy(text.begin(), text.end(), source.begin() + offset);
+  std::vector<char> target(text.size() + 16, '#');
+  std::size_t size =
+      copy_joined(source.data() + offset, text.size(), target.data(), kernel);
+  EXPECT_EQ(std::string(target.data() + text.size(), 16), std::string(16, '#'))
+      << "wrote past its room";
+  return std::string(target.data(), size);
+}
+
+const char* name(join_kernel kernel) {
+  switch (kernel) {
+    case join_kernel::kScalar:
+      return "scalar";
+    case join_kernel::kSse2:
+      return "sse2";
+    case join_kernel::kAvx2:
+      return "avx2";
+  }
+  return "?";
+}
+
+TEST(Join, LineEndsGoAndEverythingElseStays) {
+  static const struct {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"CR LF lines", "first line\r\nsecond\r\n\r\nthird\r\n"},
+      {"LF lines", "a\nb\n\n\nc"},
+      {"lone CRs stay", "a\rb\r\rc\r"},
+      {"CR CR LF", "x\r\r\ny"},
+      {"CR at the end stays", "abc\r"},
+      {"only line ends", "\r\n\n\r\n\r\n\n"},
+      {"NUL and high bytes", std::string("a\0b\xff\r\n\x80", 7)},
+  };
+  for (join_kernel kernel : available_join_kernels()) {
+    for (const auto& c : cases) {
+      for (std::size_t offset : {0, 1, 31, 63}) {
+        EXPECT_EQ(run(kernel, c.text, offset), joined(c.text))
+            << name(kernel) << ", " << c.label << ", offset " << offset;
+      }
+    }
+  }
+}
+
+// Line ends at every place of a vector and across vectors, lines of every
+// length, runs of line ends and several line ends in one vector.
+TEST(Join, EveryKernelMatchesTheDefinitionOnMixedText) {
+  const char* const pieces[] = {
+      "a", "b", "\r", "\n", "\r\n", "\r\n\r\n", "0123456789abcdefghij", "\r\r"};
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>(state >> 33);
+  };
+  std::vector<std::string> texts;
+  for (std::size_t line = 0; line < 140; ++line) {
+    std::string text;
+    while (text.size() < 300) text += std::string(line, 'x') + "\r\n";
+    texts.push_back(text);
+    texts.push_back(std::string(line, 'y') + "\n" + text);
+  }
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    std::size_t size = next() % 400;
+    while (text.size() < size) text += pieces[next() % 8];
+    texts.push_back(text);
+  }
+  for (join_kernel kernel : available_join_kernels()) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_EQ(run(kernel, texts[i], i % 64), joined(texts[i]))
+          << name(kernel) << ", text " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorle_cut
