@@ -41,8 +41,7 @@ std::ptrdiff_t maximal_suffix(std::string_view x, bool reversed,
 
 }  // namespace
 
-keyword_finder::keyword_finder(std::string_view keyword) : keyword_(keyword) {
-  if (keyword_.empty()) return;
+two_way_finder::two_way_finder(std::string_view keyword) : keyword_(keyword) {
   std::size_t p = 1, q = 1;
   std::ptrdiff_t i = maximal_suffix(keyword_, false, &p);
   std::ptrdiff_t j = maximal_suffix(keyword_, true, &q);
@@ -56,34 +55,8 @@ keyword_finder::keyword_finder(std::string_view keyword) : keyword_(keyword) {
   }
 }
 
-std::size_t keyword_finder::find(std::string_view text) const {
-  const std::size_t m = keyword_.size();
-  if (m == 0) return 0;
-  if (m > text.size()) return std::string_view::npos;
-  // Scan for the first byte and compare; but once the compares have cost more
-  // than the text passed over (near misses, again and again), go on with the
-  // two-way search, which never looks at a byte more than twice.
-  const char first = keyword_[0];
-  const std::size_t last_start = text.size() - m;
-  std::size_t pos = 0;
-  std::size_t work = 0;
-  while (pos <= last_start) {
-    const void* hit =
-        std::memchr(text.data() + pos, first, last_start - pos + 1);
-    if (hit == nullptr) return std::string_view::npos;
-    pos = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    std::size_t i = 1;
-    while (i < m && text[pos + i] == keyword_[i]) ++i;
-    if (i == m) return pos;
-    work += i;
-    if (work > pos + 256) return two_way(text, pos + 1);
-    ++pos;
-  }
-  return std::string_view::npos;
-}
-
-std::size_t keyword_finder::two_way(std::string_view text,
-                                    std::size_t from) const {
+std::size_t two_way_finder::find(std::string_view text,
+                                 std::size_t from) const {
   const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(keyword_.size());
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(text.size());
   const std::ptrdiff_t per = static_cast<std::ptrdiff_t>(period_);

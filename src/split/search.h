@@ -1,6 +1,6 @@
-// Finding the keyword in a line: a plain byte-by-byte substring search. Fast
-// for the usual case (a scan for the first byte, then a compare), and linear
-// in the worst case, where it turns to the two-way algorithm.
+// The two-way substring search (Crochemore and Perrin): linear time in the
+// text and the keyword whatever their bytes, with no tables; the cut turns to
+// it when a plain scan-and-compare keeps nearly matching.
 #ifndef QUORLE_CUT_SPLIT_SEARCH_H_
 #define QUORLE_CUT_SPLIT_SEARCH_H_
 
@@ -10,20 +10,15 @@
 
 namespace quorle_cut {
 
-class keyword_finder {
+class two_way_finder {
  public:
-  // Keeps a view of `keyword`, which must outlive the finder.
-  explicit keyword_finder(std::string_view keyword);
+  // Keeps a view of `keyword`, which must not be empty and must outlive the
+  // finder.
+  explicit two_way_finder(std::string_view keyword);
 
-  std::string_view keyword() const { return keyword_; }
-
-  // The position of the first occurrence of the keyword in `text`, or npos.
-  // An empty keyword is found at position 0.
-  std::size_t find(std::string_view text) const;
-
-  // The same search by the two-way algorithm alone, from position `from`:
-  // the path that find() takes on near misses.
-  std::size_t two_way(std::string_view text, std::size_t from = 0) const;
+  // The position of the first occurrence of the keyword in `text` at or
+  // after `from`, or npos.
+  std::size_t find(std::string_view text, std::size_t from = 0) const;
 
  private:
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <optional>
+
+#include "split/search.h"
 
 namespace quorle_cut {
 namespace {
@@ -26,8 +27,8 @@ int commonness(unsigned char c) {
 // memchr runs over the keyword's least common byte, and only where that
 // byte stands is the whole keyword compared. Should a long keyword's byte
 // turn out common in the text, so that the compares cost far more than the
-// scan, the search goes on with Boyer-Moore, whose time stays linear in the
-// text whatever the keyword.
+// scan, the search goes on with the two-way algorithm, whose time stays
+// linear in the text whatever the keyword.
 class keyword_finder {
  public:
   explicit keyword_finder(std::string_view keyword) : keyword_(keyword) {
@@ -82,18 +83,13 @@ class keyword_finder {
   }
 
   std::size_t find_long(std::string_view text, std::size_t from) const {
-    if (!long_) {
-      long_.emplace(keyword_.data(), keyword_.data() + keyword_.size());
-    }
-    const char* const end = text.data() + text.size();
-    const char* found = (*long_)(text.data() + from, end).first;
-    return found == end ? std::string_view::npos
-                        : static_cast<std::size_t>(found - text.data());
+    if (!long_) long_.emplace(keyword_);
+    return long_->find(text, from);
   }
 
   std::string_view keyword_;
   std::size_t rare_ = 0;
-  mutable std::optional<std::boyer_moore_searcher<const char*>> long_;
+  mutable std::optional<two_way_finder> long_;
 };
 
 // Where the next cut comes in `text`: the first occurrence of the keyword;
