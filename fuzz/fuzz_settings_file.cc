@@ -82,15 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   std::vector<std::string> reports;
-  quorle_cut::report_fn report = [&](const std::string& m) {
-    reports.push_back(m);
-  };
-  quorle_cut::settings got;
-  {
-    quorle_cut::console con(os);
-    got = quorle_cut::load_settings(os, con, report);
-    con.finish(report);
-  }
+  quorle_cut::settings got = quorle_cut_fuzz::load_as_a_run(os, &reports);
 
   // The bytes before the error are all that the reader can see.
   const std::string seen = raw.substr(0, fail_at);

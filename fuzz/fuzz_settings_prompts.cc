@@ -46,15 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   os.standard_input_data = in.rest();
 
   std::vector<std::string> reports;
-  quorle_cut::report_fn report = [&](const std::string& m) {
-    reports.push_back(m);
-  };
-  quorle_cut::settings got;
-  {
-    quorle_cut::console con(os);
-    got = quorle_cut::load_settings(os, con, report);
-    con.finish(report);
-  }
+  quorle_cut::settings got = quorle_cut_fuzz::load_as_a_run(os, &reports);
 
   check(reports.empty(), "a missing settings file is no failure");
   check(os.standard_output_data == kLabels,

@@ -1,7 +1,8 @@
 // What the fuzz targets share: a check that ends the run when a property
 // fails, so that libFuzzer keeps the input that shows it; a reader over the
 // fuzz bytes; and the text-mode translation written out plainly, as the
-// model that the program's results are held against.
+// model that the program's results are held against; and the settings
+// loaded as a run loads them.
 #ifndef QUORLE_CUT_FUZZ_FUZZ_SUPPORT_H_
 #define QUORLE_CUT_FUZZ_FUZZ_SUPPORT_H_
 
@@ -11,8 +12,26 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "settings/settings.h"
+#include "textio/memory_platform.h"
+#include "textio/textio.h"
 
 namespace quorle_cut_fuzz {
+
+// Loads the settings on `os` as a run does, with the console written out at
+// the end; each failure reported goes to *reports.
+inline quorle_cut::settings load_as_a_run(quorle_cut::memory_platform& os,
+                                          std::vector<std::string>* reports) {
+  quorle_cut::report_fn report = [reports](const std::string& m) {
+    reports->push_back(m);
+  };
+  quorle_cut::console con(os);
+  quorle_cut::settings got = quorle_cut::load_settings(os, con, report);
+  con.finish(report);
+  return got;
+}
 
 inline void check(bool ok, const char* property) {
   if (ok) return;
