@@ -14,7 +14,8 @@
 #include "corpus.h"
 #include "split/split.h"
 #include "textio/join.h"
-#include "textio/textio.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
 
 namespace quorle_cut {
 namespace {
@@ -157,21 +158,21 @@ BENCHMARK_CAPTURE(BM_CopyPiece, long_keyword, "novel",
 
 // The writer: piece bodies as spans without line ends, and texts whose
 // LFs become CR LF.
-void BM_WriterPlain(benchmark::State& state) {
+void BM_WriterSpans(benchmark::State& state) {
   std::string span(static_cast<std::size_t>(state.range(0)), 'x');
   const std::size_t spans = kCorpusSize / span.size();
   for (auto _ : state) {
     null_sink sink;
     text_writer writer;
     writer.attach(sink, "piece");
-    for (std::size_t i = 0; i < spans; ++i) writer.write_plain(span);
+    for (std::size_t i = 0; i < spans; ++i) writer.write_joined(span);
     writer.close();
     benchmark::DoNotOptimize(sink.taken());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(spans * span.size()));
 }
-BENCHMARK(BM_WriterPlain)->Arg(16)->Arg(110)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_WriterSpans)->Arg(16)->Arg(110)->Arg(4096)->Arg(1 << 20);
 
 // Piece bodies as read, joined by the writer with the fastest kernel.
 void BM_WriterJoined(benchmark::State& state) {

@@ -16,7 +16,7 @@
 
 #include "settings/settings.h"
 #include "textio/memory_platform.h"
-#include "textio/textio.h"
+#include "textio/console.h"
 
 namespace quorle_cut_fuzz {
 

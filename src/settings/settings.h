@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textio/platform.h"
+#include "textio/console.h"
 #include "textio/textio.h"
 
 namespace quorle_cut {

@@ -11,6 +11,8 @@
 
 #include "settings/settings.h"
 #include "textio/platform.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
 #include "textio/textio.h"
 
 namespace quorle_cut {

@@ -1,0 +1,59 @@
+#include "textio/console.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace quorle_cut {
+namespace {
+
+constexpr std::size_t kConsoleOutBuffer = 512;
+constexpr std::size_t kPromptOutBuffer = 4096;
+constexpr std::size_t kStandardInputBlock = 4096;
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+console::console(platform& os)
+    : console_out(kConsoleOutBuffer),
+      prompt_out(kPromptOutBuffer),
+      input_is_console_(os.standard_input_is_console()),
+      input_(kStandardInputBlock) {
+  console_out.attach(os.standard_output(), "standard output");
+  prompt_out.attach(os.standard_output(), "standard output");
+  prompt_out.set_flush_each_write(os.standard_output_is_console());
+  input_.attach(os.standard_input(), "standard input");
+}
+
+void console::read_word(std::string* field) {
+  if (input_is_console_) input_.forget_end();
+  for (;;) {
+    std::string_view v = input_.view();
+    std::size_t skip = 0;
+    while (skip < v.size() && is_space(v[skip])) ++skip;
+    input_.consume(skip);
+    if (skip < v.size()) break;
+    if (!input_.more()) return;
+  }
+  field->clear();
+  for (;;) {
+    std::string_view v = input_.view();
+    std::size_t len = 0;
+    while (len < v.size() && !is_space(v[len])) ++len;
+    field->append(v.data(), len);
+    input_.consume(len);
+    if (len < v.size() || !input_.more()) return;
+  }
+}
+
+void console::finish(const report_fn& report) {
+  console_out.flush();
+  prompt_out.flush();
+  if (!console_out.error().empty()) {
+    report(console_out.error());
+  } else if (!prompt_out.error().empty()) {
+    report(prompt_out.error());
+  }
+}
+
+}  // namespace quorle_cut

@@ -1,0 +1,95 @@
+#include "textio/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textio/memory_platform.h"
+
+namespace quorle_cut {
+namespace {
+
+TEST(Console, ConsoleOutWaitsForEndLineFlushOrExit) {
+  memory_platform os;
+  console con(os);
+  con.console_out.write_text("start");
+  EXPECT_EQ(os.standard_output_data, "");
+  con.console_out.end_line();
+  EXPECT_EQ(os.standard_output_data, "start\r\n");
+  con.console_out.write_text(std::string(600, 'x'));
+  EXPECT_EQ(os.standard_output_data.size(), 7u + 600u);  // more than fits
+}
+
+TEST(Console, PromptsReachAPipeAfterTheReport) {
+  memory_platform os;
+  console con(os);
+  con.prompt_out.write_text("input file:");
+  con.console_out.write_text("0 files has made.");
+  EXPECT_EQ(os.standard_output_data, "");
+  std::vector<std::string> reports;
+  con.finish([&](const std::string& m) { reports.push_back(m); });
+  EXPECT_EQ(os.standard_output_data, "0 files has made.input file:");
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST(Console, PromptsReachAConsoleAtOnce) {
+  memory_platform os;
+  os.standard_output_console = true;
+  console con(os);
+  con.prompt_out.write_text("input file:");
+  EXPECT_EQ(os.standard_output_data, "input file:");
+}
+
+TEST(Console, StandardOutputThatFailsIsReported) {
+  memory_platform os;
+  os.standard_output_limit = 3;
+  console con(os);
+  con.console_out.write_text("start");
+  con.console_out.end_line();
+  con.console_out.write_text("1 files has made.");
+  std::vector<std::string> reports;
+  con.finish([&](const std::string& m) { reports.push_back(m); });
+  EXPECT_EQ(reports, std::vector<std::string>{
+                         "cannot write standard output: No space left on device"});
+}
+
+TEST(Console, ReadWordTakesOneWordAtATime) {
+  static const struct {
+    std::string input;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"a b  c\n", {"a", "b", "c", "-", "-"}},
+      {"\r\n\t one\r\ntwo\v\fthree", {"one", "two", "three", "-", "-"}},
+      {"", {"-", "-"}},
+      {"   \n", {"-"}},
+      {std::string("n\0l x", 5), {std::string("n\0l", 3), "x", "-"}},
+      {"w\x1a" "after", {"w", "-"}},
+  };
+  for (const auto& c : cases) {
+    memory_platform os;
+    os.standard_input_data = c.input;
+    os.read_chunk = 2;
+    console con(os);
+    for (const std::string& want : c.words) {
+      std::string field = "-";
+      con.read_word(&field);
+      EXPECT_EQ(field, want) << "input '" << c.input << "'";
+    }
+  }
+}
+
+TEST(Console, ReadWordHasNoLengthLimit) {
+  memory_platform os;
+  std::string word(5000, 'w');
+  os.standard_input_data = word + " next";
+  console con(os);
+  std::string field;
+  con.read_word(&field);
+  EXPECT_EQ(field, word);
+  con.read_word(&field);
+  EXPECT_EQ(field, "next");
+}
+
+}  // namespace
+}  // namespace quorle_cut

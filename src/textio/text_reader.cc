@@ -1,0 +1,158 @@
+#include "textio/text_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorle_cut {
+
+text_reader::text_reader(std::size_t block, line_ends mode)
+    : block_(std::max<std::size_t>(block, 1)), mode_(mode) {}
+
+void text_reader::open(platform& os, const std::string& name) {
+  label_ = quote_name(name);
+  if (holds_nul(name)) {
+    failed_ = true;
+    error_ = failure("open", label_, kNulInName);
+    return;
+  }
+  os_error error;
+  file_ = os.open_read(name, &error);
+  if (file_ == nullptr) {
+    failed_ = true;
+    not_found_ = error.not_found;
+    error_ = failure("open", label_, error.reason);
+    return;
+  }
+  id_ = file_->id();
+  source_ = file_.get();
+}
+
+void text_reader::attach(byte_source& source, const std::string& label) {
+  source_ = &source;
+  label_ = label;
+}
+
+void text_reader::close() {
+  source_ = nullptr;
+  file_.reset();
+}
+
+void text_reader::forget_end() {
+  input_over_ = false;
+  at_end_ = false;
+  failed_ = false;
+}
+
+bool text_reader::more() {
+  if (source_ == nullptr || input_over_) {
+    at_end_ = true;
+    return false;
+  }
+  for (;;) {
+    make_room();
+    std::size_t start = end_;
+    std::size_t raw = start;
+    if (pending_cr_) {
+      buffer_[raw++] = kCr;
+      pending_cr_ = false;
+    }
+    std::size_t got = 0;
+    os_error error;
+    if (!source_->read(buffer_.data() + raw, block_, &got, &error)) {
+      if (error_.empty()) error_ = failure("read", label_, error.reason);
+      input_over_ = true;
+    } else if (got == 0) {
+      input_over_ = true;
+    }
+    offset_ += got;
+    std::size_t raw_end = raw + got;
+    const void* ctrl_z = std::memchr(buffer_.data() + raw, kCtrlZ, got);
+    if (ctrl_z != nullptr) {
+      raw_end = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) -
+                                         buffer_.data());
+      input_over_ = true;
+    }
+    // A CR that ends the bytes read waits for the next read, which shows
+    // whether an LF follows it.
+    if (raw_end > start && buffer_[raw_end - 1] == kCr && !input_over_) {
+      pending_cr_ = true;
+      --raw_end;
+    }
+    end_ = mode_ == line_ends::kTranslate ? translate(start, raw_end) : raw_end;
+    if (end_ > start) return true;
+    if (input_over_) {
+      at_end_ = true;
+      return false;
+    }
+  }
+}
+
+void text_reader::make_room() {
+  std::size_t keep = end_ - begin_;
+  std::size_t lead = keep + (pending_cr_ ? 1 : 0);
+  if (buffer_.size() < lead + kCopyAlign + block_) {
+    buffer_.resize(lead + kCopyAlign + block_);
+  }
+  std::size_t begin = in_step(buffer_.data() + lead, offset_);
+  if (begin != begin_) {
+    std::memmove(buffer_.data() + begin, buffer_.data() + begin_, keep);
+    begin_ = begin;
+    end_ = begin + keep;
+  }
+}
+
+std::size_t text_reader::translate(std::size_t from, std::size_t to) {
+  char* b = buffer_.data();
+  std::size_t out = from;
+  std::size_t in = from;
+  while (in < to) {
+    const void* found = std::memchr(b + in, kCr, to - in);
+    std::size_t cr = found == nullptr
+                         ? to
+                         : static_cast<std::size_t>(
+                               static_cast<const char*>(found) - b);
+    if (out != in) std::memmove(b + out, b + in, cr - in);
+    out += cr - in;
+    if (cr == to) break;
+    // CR LF becomes LF; any other CR stays.
+    bool pair = cr + 1 < to && b[cr + 1] == kLf;
+    b[out++] = pair ? kLf : kCr;
+    in = cr + (pair ? 2 : 1);
+  }
+  return out;
+}
+
+void text_reader::read_until(std::string* text, char delimiter) {
+  text->clear();
+  if (any_flag()) {
+    failed_ = true;
+    return;
+  }
+  bool took = false;
+  for (;;) {
+    if (begin_ == end_ && !more()) {
+      if (!took) failed_ = true;
+      return;
+    }
+    std::string_view v = view();
+    std::size_t stop = std::min(v.find(delimiter), v.size());
+    text->append(v.data(), stop);
+    consume(stop);
+    took = took || stop > 0;
+    if (stop < v.size()) return;
+  }
+}
+
+void text_reader::read_char() {
+  if (any_flag()) {
+    failed_ = true;
+    return;
+  }
+  if (begin_ == end_ && !more()) {
+    failed_ = true;
+    return;
+  }
+  consume(1);
+}
+
+}  // namespace quorle_cut

@@ -1,0 +1,96 @@
+// Reading a DOS text file, or standard input, in text mode: CR LF comes out
+// as LF, a lone CR as it is, and the input ends at the first Ctrl-Z.
+#ifndef QUORLE_CUT_TEXTIO_TEXT_READER_H_
+#define QUORLE_CUT_TEXTIO_TEXT_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/platform.h"
+#include "textio/textio.h"
+
+namespace quorle_cut {
+
+// What a text_reader hands out for a line end of the file.
+enum class line_ends {
+  kTranslate,  // text mode: CR LF comes out as LF
+  kAsRead,     // CR LF or LF, as in the file; a block never ends between a
+               // CR and its LF
+};
+
+// Two flags tell a caller what happened: at_end once the input is
+// exhausted, failed once the open failed or a read took nothing (at the end,
+// or with a flag already set). A read error counts as the end of the input;
+// error() keeps the first failure in words fit for the user. With
+// line_ends::kAsRead the line ends are left for the caller to handle, which
+// spares a pass over the text.
+class text_reader {
+ public:
+  explicit text_reader(std::size_t block = kFileBlock,
+                       line_ends mode = line_ends::kTranslate);
+
+  // Opens an existing file; a failure (a missing file included) sets failed.
+  void open(platform& os, const std::string& name);
+  // Reads from a source the caller owns and keeps alive, e.g. standard input.
+  void attach(byte_source& source, const std::string& label);
+  void close();
+
+  // Reads the characters before the next `delimiter` (which stays in the
+  // input) into *text. Meeting the end sets at_end, and failed too when no
+  // character was taken. With a flag already set: failed, and *text empty.
+  void read_until(std::string* text, char delimiter);
+  // Takes one character, which is discarded.
+  void read_char();
+
+  // For scanning in blocks: the characters read and not yet taken.
+  std::string_view view() const {
+    return std::string_view(buffer_.data() + begin_, end_ - begin_);
+  }
+  void consume(std::size_t count) { begin_ += count; }
+  // Reads more characters onto the end of view(). Returns false, with
+  // at_end set, when the input is exhausted.
+  bool more();
+  // Lets a console be read again after an end of input was typed.
+  void forget_end();
+
+  bool at_end() const { return at_end_; }
+  bool failed() const { return failed_; }
+  // The open failed because the file does not exist.
+  bool not_found() const { return not_found_; }
+  const file_id& id() const { return id_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool any_flag() const { return at_end_ || failed_; }
+  // Turns CR LF into LF in [from, to) of the buffer, in place, and returns
+  // where the text ends.
+  std::size_t translate(std::size_t from, std::size_t to);
+  // Moves the characters not taken yet, and makes room for a block after
+  // them, so that the block lands in step with its offset in the file.
+  void make_room();
+
+  std::size_t block_;
+  line_ends mode_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // view() is buffer_[begin_, end_)
+  std::size_t end_ = 0;
+  bool pending_cr_ = false;  // a CR ended the last read; its LF may follow
+  std::uint64_t offset_ = 0;  // bytes read from the source so far
+  bool input_over_ = false;  // no more bytes come from the source
+  std::unique_ptr<input_file> file_;
+  byte_source* source_ = nullptr;
+  std::string label_;
+  file_id id_;
+  bool at_end_ = false;
+  bool failed_ = false;
+  bool not_found_ = false;
+  std::string error_;
+};
+
+}  // namespace quorle_cut
+
+#endif  // QUORLE_CUT_TEXTIO_TEXT_READER_H_

@@ -1,0 +1,160 @@
+#include "textio/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textio/memory_platform.h"
+
+namespace quorle_cut {
+namespace {
+
+// Block sizes that put buffer boundaries everywhere, and the real one.
+const std::size_t kBlocks[] = {1, 2, 3, 5, 8, 64, kFileBlock};
+
+// Reads the whole file as the settings loader does, line by line with
+// read_until and read_char, and records each text and the flags after it.
+std::string read_lines(memory_platform& os, std::size_t block) {
+  text_reader reader(block);
+  reader.open(os, "f");
+  std::string log;
+  for (int i = 0; i < 10 && !reader.failed(); ++i) {
+    std::string text = "junk";
+    reader.read_until(&text, kLf);
+    log += "[" + text + "]";
+    if (reader.at_end()) log += "E";
+    if (reader.failed()) log += "F";
+    reader.read_char();
+    if (reader.failed()) log += "f";
+  }
+  return log;
+}
+
+TEST(TextReader, LinesAndFlagsWhateverTheBlockSize) {
+  static const struct {
+    const char* label;
+    std::string data;
+    std::string log;
+  } cases[] = {
+      {"LF lines", "a\n\nb\n", "[a][][b][]EFf"},
+      {"CR LF lines", "a\r\n\r\nb\r\n", "[a][][b][]EFf"},
+      {"no line end at the end", "a\nb", "[a][b]Ef"},
+      {"ends in CR", "a\r", "[a\r]Ef"},
+      {"lone CR inside", "a\rb\r\r\n", "[a\rb\r][]EFf"},
+      {"Ctrl-Z ends the input", "a\nb\x1a" "c\nd\n", "[a][b]Ef"},
+      {"CR before Ctrl-Z", "a\r\x1a\n", "[a\r]Ef"},
+      {"empty file", "", "[]EFf"},
+      {"NUL is a character", std::string("a\0b\n", 4),
+       std::string("[a\0b][]EFf", 10)},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : kBlocks) {
+      memory_platform os;
+      os.files["f"] = c.data;
+      EXPECT_EQ(read_lines(os, block), c.log) << c.label << ", block " << block;
+    }
+  }
+}
+
+TEST(TextReader, ReadUntilOtherDelimiterKeepsLineEnds) {
+  memory_platform os;
+  os.files["f"] = "head\r\ner%foot";
+  text_reader reader(3);
+  reader.open(os, "f");
+  std::string text;
+  reader.read_until(&text, '%');
+  EXPECT_EQ(text, "head\ner");
+  reader.read_char();
+  reader.read_until(&text, '%');
+  EXPECT_EQ(text, "foot");
+  EXPECT_TRUE(reader.at_end());
+  EXPECT_FALSE(reader.failed());
+  reader.read_until(&text, '%');
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(reader.failed());
+}
+
+// Block by block, as the cut reads: in text mode CR LF comes out as LF; as
+// read, the bytes stand but no block ends between a CR and its LF. Either
+// way the input ends at a Ctrl-Z.
+TEST(TextReader, BlocksInEachMode) {
+  static const struct {
+    line_ends mode;
+    std::string raw;
+    std::string text;
+  } cases[] = {
+      {line_ends::kTranslate, "a\r\nb\r\n", "a\nb\n"},
+      {line_ends::kTranslate, "\r\r\n\r", "\r\n\r"},
+      {line_ends::kTranslate, "x\r\ny\x1a\r\nz", "x\ny"},
+      {line_ends::kTranslate, "\x1a", ""},
+      {line_ends::kTranslate, std::string(1000, '\r') + "\n",
+       std::string(999, '\r') + "\n"},
+      {line_ends::kAsRead, "a\r\nb\r\n", "a\r\nb\r\n"},
+      {line_ends::kAsRead, "\r\r\n\r", "\r\r\n\r"},
+      {line_ends::kAsRead, "x\r\ny\x1a\r\nz", "x\r\ny"},
+      {line_ends::kAsRead, "a\r\x1a\n", "a\r"},
+      {line_ends::kAsRead, std::string(1000, '\r') + "\n",
+       std::string(1000, '\r') + "\n"},
+  };
+  for (const auto& c : cases) {
+    const char* mode = c.mode == line_ends::kAsRead ? "as read" : "translated";
+    for (std::size_t block : kBlocks) {
+      memory_platform os;
+      os.files["f"] = c.raw;
+      os.read_chunk = 7;  // the system may hand out less than asked
+      text_reader reader(block, c.mode);
+      reader.open(os, "f");
+      std::string text;
+      while (reader.more()) {
+        std::string_view v = reader.view();
+        bool parted = !text.empty() && text.back() == '\r' && v[0] == '\n';
+        EXPECT_FALSE(c.mode == line_ends::kAsRead && parted)
+            << mode << ": a CR LF parted at " << text.size() << ", block "
+            << block;
+        text += std::string(v);
+        reader.consume(v.size());
+      }
+      EXPECT_EQ(text, c.text) << mode << ", block " << block;
+      EXPECT_TRUE(reader.at_end());
+    }
+  }
+}
+
+TEST(TextReader, ReadErrorEndsTheInputAndIsKept) {
+  memory_platform os;
+  os.files["in.txt"] = "abc\ndef\n";
+  os.read_fails_after["in.txt"] = 5;
+  text_reader reader(2);
+  reader.open(os, "in.txt");
+  std::string text;
+  reader.read_until(&text, kLf);
+  reader.read_char();
+  reader.read_until(&text, kLf);
+  EXPECT_EQ(text, "d");
+  EXPECT_TRUE(reader.at_end());
+  EXPECT_EQ(reader.error(), "cannot read 'in.txt': Input/output error");
+}
+
+TEST(TextReader, OpenFailures) {
+  memory_platform os;
+  os.files[std::string("a", 1)] = "x";
+  text_reader missing;
+  missing.open(os, "nope");
+  EXPECT_TRUE(missing.failed());
+  EXPECT_TRUE(missing.not_found());
+  EXPECT_EQ(missing.error(), "cannot open 'nope': No such file or directory");
+  std::string text = "junk";
+  missing.read_until(&text, kLf);
+  EXPECT_EQ(text, "");
+
+  // A NUL byte never cuts a name short to name another file.
+  text_reader nul;
+  nul.open(os, std::string("a\0b", 3));
+  EXPECT_TRUE(nul.failed());
+  EXPECT_FALSE(nul.not_found());
+  EXPECT_EQ(nul.error(), "cannot open 'a\\x00b': the name holds a NUL byte");
+}
+
+}  // namespace
+}  // namespace quorle_cut

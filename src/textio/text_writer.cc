@@ -1,0 +1,137 @@
+#include "textio/text_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "textio/join.h"
+
+namespace quorle_cut {
+
+text_writer::text_writer(std::size_t capacity)
+    : capacity_(std::max<std::size_t>(capacity, 1)),
+      buffer_(new char[capacity_ + kCopyAlign]),
+      start_(in_step(buffer_.get(), 0)) {}
+
+text_writer::~text_writer() { close(); }
+
+void text_writer::open(platform& os, const std::string& name,
+                       const file_id* keep) {
+  if (file_ != nullptr) close();
+  label_ = quote_name(name);
+  failed_ = false;
+  error_.clear();
+  size_ = 0;
+  written_ = 0;
+  start_ = in_step(buffer_.get(), 0);
+  if (holds_nul(name)) {
+    failed_ = true;
+    error_ = failure("create", label_, kNulInName);
+    return;
+  }
+  os_error error;
+  file_ = os.create(name, keep, &error);
+  if (file_ == nullptr) {
+    failed_ = true;
+    error_ = failure("create", label_, error.reason);
+    return;
+  }
+  sink_ = file_.get();
+}
+
+void text_writer::attach(byte_sink& sink, const std::string& label) {
+  sink_ = &sink;
+  label_ = label;
+}
+
+void text_writer::fail(const char* verb, const os_error& error) {
+  failed_ = true;
+  if (error_.empty()) error_ = failure(verb, label_, error.reason);
+}
+
+bool text_writer::send(const char* data, std::size_t size) {
+  if (sink_ == nullptr || size == 0) return sink_ != nullptr;
+  os_error error;
+  if (sink_->write(data, size, &error)) {
+    written_ += size;
+    return true;
+  }
+  fail("write", error);
+  return false;
+}
+
+bool text_writer::drain() {
+  std::size_t buffered = size_;
+  size_ = 0;
+  bool sent = send(buffer_.get() + start_, buffered);
+  start_ = in_step(buffer_.get(), written_);
+  return sent;
+}
+
+void text_writer::put(const char* data, std::size_t size) {
+  if (size <= capacity_ - size_) {
+    std::memcpy(buffer_.get() + start_ + size_, data, size);
+    size_ += size;
+    return;
+  }
+  if (!drain()) return;
+  if (size >= capacity_) {
+    send(data, size);
+    start_ = in_step(buffer_.get(), written_);
+    return;
+  }
+  std::memcpy(buffer_.get() + start_, data, size);
+  size_ = size;
+}
+
+void text_writer::write_text(std::string_view text) {
+  if (failed_) return;
+  for (;;) {
+    std::size_t lf = text.find(kLf);
+    if (lf == std::string_view::npos) break;
+    put(text.data(), lf);
+    if (failed_) return;
+    put("\r\n", 2);
+    if (failed_) return;
+    text.remove_prefix(lf + 1);
+  }
+  put(text.data(), text.size());
+  if (flush_each_write_) flush();
+}
+
+void text_writer::write_joined(std::string_view text) {
+  if (failed_) return;
+  while (!text.empty()) {
+    if (size_ == capacity_ && !drain()) return;
+    std::size_t take = std::min(text.size(), capacity_ - size_);
+    // Never part a CR from its LF, which would make the CR a character:
+    // take the pair whole (it writes nothing) or leave it for the next turn.
+    if (take < text.size() && text[take - 1] == kCr && text[take] == kLf) {
+      take = take == 1 ? 2 : take - 1;
+    }
+    size_ += copy_joined(text.data(), take, buffer_.get() + start_ + size_);
+    text.remove_prefix(take);
+  }
+}
+
+void text_writer::write_number(std::int64_t value) {
+  write_text(std::to_string(value));
+}
+
+void text_writer::end_line() {
+  write_text("\n");
+  flush();
+}
+
+void text_writer::flush() { drain(); }
+
+void text_writer::close() {
+  flush();
+  if (file_ != nullptr) {
+    os_error error;
+    if (!file_->close(&error)) fail("close", error);
+    file_.reset();
+  }
+  sink_ = nullptr;
+}
+
+}  // namespace quorle_cut

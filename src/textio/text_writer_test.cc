@@ -1,0 +1,115 @@
+#include "textio/text_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textio/memory_platform.h"
+#include "textio/text_reader.h"
+
+namespace quorle_cut {
+namespace {
+
+// Block sizes that put buffer boundaries everywhere, and the real one.
+const std::size_t kBlocks[] = {1, 2, 3, 5, 8, 64, kFileBlock};
+
+TEST(TextWriter, LineEndsBecomeCrLfAndNothingIsAdded) {
+  for (std::size_t block : kBlocks) {
+    memory_platform os;
+    text_writer writer(block);
+    writer.open(os, "out");
+    writer.write_text("=== begin ===\nsecond\n");
+    writer.write_text("a\rb");
+    writer.write_number(-42);
+    writer.close();
+    EXPECT_EQ(os.files["out"], "=== begin ===\r\nsecond\r\na\rb-42")
+        << "block " << block;
+    EXPECT_FALSE(writer.failed());
+    EXPECT_EQ(writer.error(), "");
+  }
+}
+
+TEST(TextWriter, WriteJoinedDropsLineEndsWhateverTheBufferSize) {
+  std::string lines, want;
+  for (int i = 0; i < 60; ++i) {
+    std::string line(static_cast<std::size_t>(i % 23),
+                     static_cast<char>('a' + i % 26));
+    lines += line + (i % 3 == 0 ? "\n" : "\r\n");
+    want += line;
+  }
+  for (std::size_t block : kBlocks) {
+    memory_platform os;
+    text_writer writer(block);
+    writer.open(os, "out");
+    writer.write_text("<\n");
+    writer.write_joined("ab\r\ncd\r\n\r\nx\ry\r\n");
+    writer.write_joined("z\r");
+    writer.write_joined(lines);
+    writer.close();
+    EXPECT_EQ(os.files["out"], "<\r\nabcdx\ryz\r" + want) << "block " << block;
+  }
+}
+
+TEST(TextWriter, FailedCreateTouchesNothing) {
+  memory_platform os;
+  os.files["out"] = "old";
+  os.create_fails["out"] = "Permission denied";
+  text_writer writer;
+  writer.open(os, "out");
+  EXPECT_TRUE(writer.failed());
+  writer.write_text("new");
+  writer.close();
+  EXPECT_EQ(os.files["out"], "old");
+  EXPECT_EQ(writer.error(), "cannot create 'out': Permission denied");
+
+  writer.open(os, "fresh");
+  EXPECT_FALSE(writer.failed());
+  writer.close();
+  EXPECT_EQ(os.files.count("fresh"), 1u);
+}
+
+TEST(TextWriter, WriteTakenInPartSetsFailed) {
+  for (std::size_t block : {std::size_t{1}, std::size_t{4}, kFileBlock}) {
+    memory_platform os;
+    os.write_limit["out"] = 5;
+    text_writer writer(block);
+    writer.open(os, "out");
+    writer.write_text("abc\ndef");
+    writer.close();
+    EXPECT_TRUE(writer.failed());
+    EXPECT_EQ(os.files["out"], "abc\r\n");
+    EXPECT_EQ(writer.error(), "cannot write 'out': No space left on device");
+  }
+}
+
+// Opened again before it was closed, the writer closes the first file with
+// every byte it holds.
+TEST(TextWriter, OpenAgainClosesTheFileFirst) {
+  memory_platform os;
+  text_writer writer;
+  writer.open(os, "first");
+  writer.write_text("kept\n");
+  writer.open(os, "second");
+  writer.write_text("x");
+  writer.close();
+  EXPECT_EQ(os.files["first"], "kept\r\n");
+  EXPECT_EQ(os.files["second"], "x");
+}
+
+TEST(TextWriter, NeverEmptiesTheFileToKeep) {
+  memory_platform os;
+  os.files["in.txt"] = "precious";
+  os.same_file["./in.txt"] = "in.txt";
+  text_reader input;
+  input.open(os, "in.txt");
+  text_writer writer;
+  writer.open(os, "./in.txt", &input.id());
+  writer.write_text("x");
+  writer.close();
+  EXPECT_EQ(os.files["in.txt"], "precious");
+  EXPECT_EQ(writer.error(), "cannot create './in.txt': it is the input file");
+}
+
+}  // namespace
+}  // namespace quorle_cut
