@@ -1,7 +1,8 @@
 // Runs the built program in a temporary folder and compares bytes exactly:
 // standard output, every file in the folder afterwards, the exit status and
 // whether standard error is empty. The program is $QUORLE_CUT_BINARY, run
-// through $QUORLE_CUT_RUNNER when set (e.g. "wine" for the Windows build).
+// through $QUORLE_CUT_RUNNER when set, which is how the Windows build runs
+// (under Wine): the line ends of its own standard streams are CR LF.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -69,6 +70,7 @@ class E2eTest : public ::testing::Test {
     ASSERT_NE(binary, nullptr) << "QUORLE_CUT_BINARY is not set";
     binary_ = binary;
     if (const char* runner = std::getenv("QUORLE_CUT_RUNNER")) runner_ = runner;
+    line_end_ = runner_.empty() ? "\n" : "\r\n";
   }
   void TearDown() override {
     std::string cmd = "rm -rf '" + dir_ + "'";
@@ -86,9 +88,16 @@ class E2eTest : public ::testing::Test {
     }
   }
 
-  // Runs the program in the folder with `input` on standard input (through a
-  // file, or a pipe when `through_pipe`; /dev/null when there is none).
-  result run(const std::string* input = nullptr, bool through_pipe = false) {
+  // Runs the program in the folder with `args` and with `input` on standard
+  // input (through a file, or a pipe when `through_pipe`; /dev/null when
+  // there is none).
+  result run(const std::vector<std::string>& args = {},
+             const std::string* input = nullptr, bool through_pipe = false) {
+    std::vector<const char*> argv;
+    if (!runner_.empty()) argv.push_back(runner_.c_str());
+    argv.push_back(binary_.c_str());
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     std::string in_path = input ? dir_ + ".stdin" : "/dev/null";
     if (input && !through_pipe) spill(in_path, *input);
     int pipe_ends[2] = {-1, -1};
@@ -105,12 +114,7 @@ class E2eTest : public ::testing::Test {
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
-      if (runner_.empty()) {
-        execl(binary_.c_str(), binary_.c_str(), static_cast<char*>(nullptr));
-      } else {
-        execlp(runner_.c_str(), runner_.c_str(), binary_.c_str(),
-               static_cast<char*>(nullptr));
-      }
+      execvp(argv[0], const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     if (pipe_ends[0] >= 0) {
@@ -137,6 +141,7 @@ class E2eTest : public ::testing::Test {
   std::string dir_;
   std::string binary_;
   std::string runner_;
+  std::string line_end_;  // of the program's own messages and texts
 };
 
 const char kIni[] =
@@ -169,7 +174,7 @@ TEST_F(E2eTest, PromptsFromAFileOrAPipe) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     put({{"novel.txt", kNovel}});
     std::string answers = "novel.txt chapter Chapter txt\r\n";
-    result r = run(&answers, through_pipe);
+    result r = run({}, &answers, through_pipe);
     EXPECT_EQ(r.out, std::string("start\r\n3 files has made.") + kPrompts)
         << label;
     EXPECT_EQ(r.err, "") << label;
@@ -244,6 +249,97 @@ TEST_F(E2eTest, FailureMessageNamesTheFileAndTheReason) {
   EXPECT_EQ(r.err.substr(0, r.err.find(':', 11) + 1),
             "quorle_cut: cannot create 'out/p0000.txt':");
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+// What --help prints, with '\n' for the platform's line end.
+const char kUsage[] = R"(Usage: quorle_cut [--help | --version]
+Cuts one text file into numbered piece files: a new piece begins at every
+line that holds the keyword, and each piece gets the same header and footer.
+
+Run without arguments, it reads quorle_cut.ini in the current folder: the
+input file, the piece prefix, the keyword and the extension one line each,
+then the header and the footer, each ending at a '%'. Without that file it
+asks four questions for the first four. It prints "initializing." when it
+read the settings file, "start" when it opened the input, and at the end
+"N files has made."; the pieces are PREFIX0000.EXT, PREFIX0001.EXT, ...
+
+Options:
+  -h, --help, /?  print this text and exit
+  --version       print the version and exit
+
+Exit status: 0 success, 1 a failure during a run (told on standard error),
+2 a usage error. See 'man quorle_cut' (or README.md) for the rest.
+)";
+
+std::string with_line_ends(const std::string& text, const std::string& eol) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += eol;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Help and version print and exit; any other argument, or a second one, is
+// a usage error. None of them reads or writes a file, though the folder
+// holds a settings file and an input that a run would cut.
+TEST_F(E2eTest, CommandLine) {
+  const std::string usage = with_line_ends(kUsage, line_end_);
+  const std::string version = "quorle_cut " QUORLE_CUT_VERSION + line_end_;
+  auto unknown = [this](const std::string& shown) {
+    return "quorle_cut: unknown argument '" + shown + "'" + line_end_ +
+           "Try 'quorle_cut --help' for more information." + line_end_;
+  };
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{"/?"}, 0, usage, ""},
+      {{"--version"}, 0, version, ""},
+      {{"novel.txt"}, 2, "", unknown("novel.txt")},
+      {{"quorle_cut.ini"}, 2, "", unknown("quorle_cut.ini")},
+      {{"--Help"}, 2, "", unknown("--Help")},
+      {{"-help"}, 2, "", unknown("-help")},
+      {{"--version=2"}, 2, "", unknown("--version=2")},
+      {{"-"}, 2, "", unknown("-")},
+      {{"--"}, 2, "", unknown("--")},
+      {{""}, 2, "", unknown("")},
+      {{"--help", "novel.txt"}, 2, "", unknown("novel.txt")},
+      {{"novel.txt", "--help"}, 2, "", unknown("novel.txt")},
+      {{"--version", "--help"}, 2, "", unknown("--help")},
+      {{"--help", "--help"}, 2, "", unknown("--help")},
+      {{"\x1b[31mred\x1b[0m"}, 2, "", unknown("\\x1b[31mred\\x1b[0m")},
+      {{"tab\tline\nreturn\rdel\x7f\x01"},
+       2,
+       "",
+       unknown("tab\\tline\\nreturn\\rdel\\x7f\\x01")},
+  };
+  const tree before = {{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}};
+  for (const auto& c : cases) {
+    std::string label = "arguments " + ::testing::PrintToString(c.args);
+    std::string cmd = "rm -rf '" + dir_ + "'/*";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    put(before);
+    result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << label;
+    EXPECT_EQ(r.out, c.out) << label;
+    EXPECT_EQ(r.err, c.err) << label;
+    EXPECT_EQ(r.files, before) << label;
+  }
+}
+
+TEST_F(E2eTest, UsageLinesFitEightyColumns) {
+  std::istringstream usage(kUsage);
+  for (std::string line; std::getline(usage, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
 }
 
 }  // namespace
