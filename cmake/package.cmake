@@ -10,8 +10,7 @@ set(QUORLE_CUT_MAINTAINER
 set(CPACK_PACKAGE_NAME quorle_cut)
 set(CPACK_PACKAGE_VENDOR "quorle_cut maintainers")
 set(CPACK_PACKAGE_CONTACT "${QUORLE_CUT_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "cut a DOS text file into numbered pieces at every keyword line")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "quorle_cut cuts one text file into a numbered series of piece files. A new
 piece begins at every line that contains a keyword, and every piece is wrapped
