@@ -1,6 +1,8 @@
 # Install rules. On Unix-like systems: the program in bin/, its manual page in
-# share/man/man1/, README.md and the example in the documentation folder. On
-# Windows: quorle_cut.exe, README.md and examples/ side by side at the top,
+# share/man/man1/, README.md, the example, the licence (as the Debian
+# copyright file) and the changelog in the documentation folder; the page and
+# the changelog gzip-compressed, as Debian wants them. On Windows:
+# quorle_cut.exe, README.md, LICENSE and examples/ side by side at the top,
 # which is the layout of the zip.
 
 # Named after the Debian package, which cannot hold '_' in its name.
@@ -8,22 +10,71 @@ set(CMAKE_INSTALL_DOCDIR "share/doc/quorle-cut" CACHE PATH
     "Documentation folder (share/doc/quorle-cut)")
 include(GNUInstallDirs)
 
+# Files read while configuring: a change to them configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/changelog)
+
 set(QUORLE_CUT_EXAMPLES
   ${PROJECT_SOURCE_DIR}/examples/quorle_cut.ini
   ${PROJECT_SOURCE_DIR}/examples/novel.txt)
 
 if(WIN32)
   install(TARGETS quorle_cut RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION .)
   install(FILES ${QUORLE_CUT_EXAMPLES} DESTINATION examples)
 else()
   # The page takes its version from project(), so it is written only there.
   configure_file(${PROJECT_SOURCE_DIR}/doc/quorle_cut.1.in
                  ${PROJECT_BINARY_DIR}/quorle_cut.1 @ONLY)
+
+  # The changelog is a record of releases, so it names each version itself;
+  # its newest entry must be the one of project().
+  file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog quorle_cut_newest
+       LIMIT_COUNT 1)
+  string(REPLACE "." "\\." quorle_cut_version_re "${PROJECT_VERSION}")
+  if(NOT quorle_cut_newest MATCHES "^quorle-cut \\(${quorle_cut_version_re}\\) ")
+    message(FATAL_ERROR "doc/changelog does not begin with an entry for "
+            "version ${PROJECT_VERSION}: add one")
+  endif()
+
+  # The Debian copyright file, in its machine-readable format, with the
+  # holder and the text taken from LICENSE.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE quorle_cut_license)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${quorle_cut_license}")
+  set(QUORLE_CUT_COPYRIGHT "${CMAKE_MATCH_1}")
+  string(FIND "${quorle_cut_license}" "Permission" quorle_cut_at)
+  string(SUBSTRING "${quorle_cut_license}" ${quorle_cut_at} -1
+         QUORLE_CUT_LICENSE_TEXT)
+  string(STRIP "${QUORLE_CUT_LICENSE_TEXT}" QUORLE_CUT_LICENSE_TEXT)
+  string(REGEX REPLACE "\n\n" "\n.\n" QUORLE_CUT_LICENSE_TEXT
+         "${QUORLE_CUT_LICENSE_TEXT}")
+  string(REPLACE "\n" "\n " QUORLE_CUT_LICENSE_TEXT
+         " ${QUORLE_CUT_LICENSE_TEXT}")
+  configure_file(${PROJECT_SOURCE_DIR}/doc/copyright.in
+                 ${PROJECT_BINARY_DIR}/copyright @ONLY)
+
+  # gzip -9n: the best compression, and no name or time stamp in the file,
+  # so that the same sources give the same bytes.
+  find_program(QUORLE_CUT_GZIP gzip REQUIRED)
+  function(quorle_cut_gzip from to)
+    add_custom_command(OUTPUT ${to}
+      COMMAND ${QUORLE_CUT_GZIP} -9n -c ${from} > ${to}
+      DEPENDS ${from} VERBATIM)
+  endfunction()
+  quorle_cut_gzip(${PROJECT_BINARY_DIR}/quorle_cut.1
+                  ${PROJECT_BINARY_DIR}/quorle_cut.1.gz)
+  quorle_cut_gzip(${PROJECT_SOURCE_DIR}/doc/changelog
+                  ${PROJECT_BINARY_DIR}/changelog.gz)
+  add_custom_target(quorle_cut_docs ALL DEPENDS
+    ${PROJECT_BINARY_DIR}/quorle_cut.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+
   install(TARGETS quorle_cut RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_BINARY_DIR}/quorle_cut.1
+  install(FILES ${PROJECT_BINARY_DIR}/quorle_cut.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md
+                ${PROJECT_BINARY_DIR}/copyright
+                ${PROJECT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${QUORLE_CUT_EXAMPLES}
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
