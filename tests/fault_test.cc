@@ -292,7 +292,8 @@ class FaultTest : public ::testing::Test {
     return s;
   }
 
-  outcome run(const launch& how = launch()) {
+  outcome run(const launch& how = launch(),
+              const std::vector<std::string>& args = {}) {
     std::string in_path = how.input.empty() ? "/dev/null" : root_ + "/stdin";
     if (!how.input.empty()) write_content(in_path, text(how.input));
     std::string out_path = root_ + "/stdout", err_path = root_ + "/stderr";
@@ -324,7 +325,12 @@ class FaultTest : public ::testing::Test {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
       }
       alarm(kAlarmSeconds);
-      execl(binary_.c_str(), binary_.c_str(), static_cast<char*>(nullptr));
+      std::vector<char*> argv = {const_cast<char*>(binary_.c_str())};
+      for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+      }
+      argv.push_back(nullptr);
+      execv(binary_.c_str(), argv.data());
       _exit(127);
     }
     close(in);
@@ -521,6 +527,16 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
     outcome r = run(c.how);
     expect(c.label, before, r, 1, c.out, c.err, c.made);
   }
+}
+
+// Help that does not reach standard output is a failure too, and still no
+// run.
+TEST_F(FaultTest, HelpThatStandardOutputDoesNotTake) {
+  put({{"quorle_cut.ini", file(ini())}, {"in.txt", file("a\nKb\n")}});
+  state before = snapshot();
+  outcome r = run({"", launch::kClosed}, {"--help"});
+  expect("--help, standard output closed", before, r, 1, "",
+         "quorle_cut: cannot write standard output: Bad file descriptor\n", {});
 }
 
 // The names p0000.txt to p9999.txt have the longest length the system takes;
