@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Ships quorle_cut the way a user gets it and checks each step: the release
 # build, the manual page lint, an install from source into a prefix, the .deb
-# installed with dpkg, run once from PATH on the example and removed again,
-# and the Windows zip once the MinGW toolchain file is in the tree.
+# checked by lintian, installed with dpkg, run once from PATH on the example
+# and removed again, and the Windows zip (its .exe with a version resource)
+# once the MinGW toolchain file is in the tree.
 # Installs with dpkg, so it runs as root (or with sudo -n).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,7 @@ command -v groff >/dev/null || need+=(groff-base)
 command -v mandoc >/dev/null || need+=(mandoc)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v man >/dev/null || need+=(man-db)
+command -v lintian >/dev/null || need+=(lintian)
 if [ -f "$toolchain" ]; then
   command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
 fi
@@ -92,11 +94,14 @@ say "manual page renders without warnings (groff -ww, mandoc -T lint)"
 
 # ---- cmake --install into a prefix ----
 cmake --install build/release --prefix "$work/prefix" >/dev/null
-for f in bin/quorle_cut share/man/man1/quorle_cut.1 \
-  share/doc/quorle-cut/README.md share/doc/quorle-cut/examples/quorle_cut.ini \
+for f in bin/quorle_cut share/man/man1/quorle_cut.1.gz \
+  share/doc/quorle-cut/README.md share/doc/quorle-cut/copyright \
+  share/doc/quorle-cut/changelog.gz share/doc/quorle-cut/examples/quorle_cut.ini \
   share/doc/quorle-cut/examples/novel.txt; do
   [ -f "$work/prefix/$f" ] || fail "cmake --install left no $f"
 done
+gzip -dc "$work/prefix/share/man/man1/quorle_cut.1.gz" | cmp -s - "$page" ||
+  fail "the installed manual page is not $page"
 run_example "cmake --install" "$work/prefix/bin/quorle_cut"
 
 # ---- the Debian package ----
@@ -109,6 +114,12 @@ deb=build/release/quorle-cut_${version}_amd64.deb
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "dependencies not computed"
 say "$deb: $(dpkg-deb -f "$deb" Depends)"
+# No error and no warning; as root lintian says on standard error that it
+# would rather not run so, which is no finding.
+lint=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $lint"
+lint=$(grep -vx 'running with root privileges is not recommended!' <<<"$lint" || true)
+[ -z "$lint" ] || fail "lintian: $lint"
+say "lintian $deb: no error, no warning"
 
 installed=yes
 "${sudo[@]}" dpkg -i "$deb" >/dev/null
@@ -116,7 +127,9 @@ hash -r
 [ "$(command -v quorle_cut)" = /usr/bin/quorle_cut ] ||
   fail "quorle_cut on PATH is '$(command -v quorle_cut || true)', not /usr/bin/quorle_cut"
 run_example "dpkg -i" quorle_cut
-manpage=/usr/share/man/man1/quorle_cut.1
+[ "$(quorle_cut --version)" = "quorle_cut $version" ] ||
+  fail "quorle_cut --version says '$(quorle_cut --version)'"
+manpage=/usr/share/man/man1/quorle_cut.1.gz
 if grep -qs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
   say "dpkg leaves out manual pages on this machine; $manpage checked in the package"
   dpkg -L quorle-cut | grep -qx "$manpage" || fail "the package holds no $manpage"
@@ -151,14 +164,16 @@ python3 - "$zip" <<'EOF' || fail "$zip does not hold what it should"
 import sys, zipfile
 names = sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist()
                if not n.endswith("/"))
-want = ["README.md", "examples/novel.txt", "examples/quorle_cut.ini",
-        "quorle_cut.exe"]
+want = ["LICENSE", "README.md", "examples/novel.txt",
+        "examples/quorle_cut.ini", "quorle_cut.exe"]
 if names != want:
     sys.exit("zip holds %s, wants %s" % (names, want))
 EOF
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$root/$zip")
-cmp -s "$work/zip/README.md" README.md || fail "README.md in the zip differs"
+for f in README.md LICENSE; do
+  cmp -s "$work/zip/$f" "$f" || fail "$f in the zip differs"
+done
 for f in quorle_cut.ini novel.txt; do
   cmp -s "$work/zip/examples/$f" "examples/$f" || fail "examples/$f in the zip differs"
 done
@@ -166,7 +181,45 @@ done
 dlls=$(x86_64-w64-mingw32-objdump -p "$work/zip/quorle_cut.exe" |
   sed -n 's/^[[:space:]]*DLL Name: //p')
 ! grep -qi '^lib' <<<"$dlls" || fail "quorle_cut.exe needs $(grep -i '^lib' <<<"$dlls" | tr '\n' ' ')"
-say "$zip: quorle_cut.exe (needs $(tr '\n' ' ' <<<"$dlls")), README.md, examples/"
+say "$zip: quorle_cut.exe (needs $(tr '\n' ' ' <<<"$dlls")), README.md, LICENSE, examples/"
+# The version resource: the numbers Windows compares and the texts it shows.
+python3 - "$work/zip/quorle_cut.exe" "$version" <<'EOF' ||
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+version = sys.argv[2]
+
+def text(key):
+    # A key and its value, each in UTF-16LE and ended by a NUL; the value
+    # starts on a four-byte boundary.
+    at = data.find((key + "\0").encode("utf-16-le"))
+    if at < 0:
+        sys.exit("no %s" % key)
+    at += 2 * (len(key) + 1)
+    while data[at:at + 2] == b"\0\0":
+        at += 2
+    end = at
+    while data[end:end + 2] != b"\0\0":
+        end += 2
+    return data[at:end].decode("utf-16-le")
+
+at = data.find(struct.pack("<I", 0xFEEF04BD))  # VS_FIXEDFILEINFO
+if at < 0:
+    sys.exit("no VS_FIXEDFILEINFO")
+words = struct.unpack_from("<4I", data, at + 8)
+parts = [int(p) for p in version.split(".")] + [0]
+want = (parts[0] << 16 | parts[1], parts[2] << 16 | parts[3])
+if words[0:2] != want or words[2:4] != want:
+    sys.exit("file and product version are %x.%x %x.%x" % words)
+for key, value in [("ProductName", "quorle_cut"), ("FileVersion", version),
+                   ("ProductVersion", version)]:
+    if text(key) != value:
+        sys.exit("%s is '%s', not '%s'" % (key, text(key), value))
+if not text("FileDescription").startswith("quorle_cut: "):
+    sys.exit("FileDescription is '%s'" % text("FileDescription"))
+print("ship: quorle_cut.exe: %s %s, '%s'" % (
+    text("ProductName"), text("FileVersion"), text("FileDescription")))
+EOF
+  fail "quorle_cut.exe carries no version resource for $version"
 if command -v wine >/dev/null; then
   export WINEDEBUG=-all WINEPREFIX="$root/build/ship-wine"
   [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1 || true
