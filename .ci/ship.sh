@@ -96,7 +96,8 @@ say "manual page renders without warnings (groff -ww, mandoc -T lint)"
 cmake --install build/release --prefix "$work/prefix" >/dev/null
 for f in bin/quorle_cut share/man/man1/quorle_cut.1.gz \
   share/doc/quorle-cut/README.md share/doc/quorle-cut/copyright \
-  share/doc/quorle-cut/changelog.gz share/doc/quorle-cut/examples/quorle_cut.ini \
+  share/doc/quorle-cut/changelog.gz \
+  share/doc/quorle-cut/examples/quorle_cut.ini \
   share/doc/quorle-cut/examples/novel.txt; do
   [ -f "$work/prefix/$f" ] || fail "cmake --install left no $f"
 done
@@ -117,7 +118,8 @@ say "$deb: $(dpkg-deb -f "$deb" Depends)"
 # No error and no warning; as root lintian says on standard error that it
 # would rather not run so, which is no finding.
 lint=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $lint"
-lint=$(grep -vx 'running with root privileges is not recommended!' <<<"$lint" || true)
+root_note='running with root privileges is not recommended!'
+lint=$(grep -vxF "$root_note" <<<"$lint" || true)
 [ -z "$lint" ] || fail "lintian: $lint"
 say "lintian $deb: no error, no warning"
 
@@ -181,7 +183,8 @@ done
 dlls=$(x86_64-w64-mingw32-objdump -p "$work/zip/quorle_cut.exe" |
   sed -n 's/^[[:space:]]*DLL Name: //p')
 ! grep -qi '^lib' <<<"$dlls" || fail "quorle_cut.exe needs $(grep -i '^lib' <<<"$dlls" | tr '\n' ' ')"
-say "$zip: quorle_cut.exe (needs $(tr '\n' ' ' <<<"$dlls")), README.md, LICENSE, examples/"
+say "$zip: quorle_cut.exe (needs $(tr '\n' ' ' <<<"$dlls")), README.md, LICENSE," \
+  "examples/"
 # The version resource: the numbers Windows compares and the texts it shows.
 python3 - "$work/zip/quorle_cut.exe" "$version" <<'EOF' ||
 import struct, sys

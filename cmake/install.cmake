@@ -33,7 +33,8 @@ else()
   file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog quorle_cut_newest
        LIMIT_COUNT 1)
   string(REPLACE "." "\\." quorle_cut_version_re "${PROJECT_VERSION}")
-  if(NOT quorle_cut_newest MATCHES "^quorle-cut \\(${quorle_cut_version_re}\\) ")
+  if(NOT quorle_cut_newest MATCHES
+     "^quorle-cut \\(${quorle_cut_version_re}\\) ")
     message(FATAL_ERROR "doc/changelog does not begin with an entry for "
             "version ${PROJECT_VERSION}: add one")
   endif()
