@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace quorle_cut {
 namespace {
@@ -16,11 +17,13 @@ os_error missing() {
   return error;
 }
 
-// Hands out the bytes of a string, a few at a time, and fails after `limit`.
+// Hands out the bytes of a string, at most `chunk` at a time, and fails
+// after `limit`. Each read that `chunk` cuts short counts in *short_reads.
 class string_source : public byte_source {
  public:
-  string_source(const std::string* data, std::size_t chunk, std::size_t limit)
-      : data_(data), chunk_(chunk), limit_(limit) {}
+  string_source(const std::string* data, std::size_t chunk, std::size_t limit,
+                std::size_t* short_reads)
+      : data_(data), chunk_(chunk), limit_(limit), short_reads_(short_reads) {}
   bool read(char* data, std::size_t size, std::size_t* got,
             os_error* error) override {
     if (pos_ >= limit_ && pos_ < data_->size()) {
@@ -28,8 +31,10 @@ class string_source : public byte_source {
       error->reason = "Input/output error";
       return false;
     }
-    std::size_t n = std::min({size, chunk_, data_->size() - pos_,
-                              std::max(limit_, pos_) - pos_});
+    std::size_t left =
+        std::min(data_->size() - pos_, std::max(limit_, pos_) - pos_);
+    std::size_t n = std::min({size, chunk_, left});
+    if (n < std::min(size, left)) ++*short_reads_;
     std::memcpy(data, data_->data() + pos_, n);
     pos_ += n;
     *got = n;
@@ -40,14 +45,17 @@ class string_source : public byte_source {
   const std::string* data_;
   std::size_t chunk_;
   std::size_t limit_;
+  std::size_t* short_reads_;
   std::size_t pos_ = 0;
 };
 
 class memory_input : public input_file {
  public:
   memory_input(std::string data, std::size_t chunk, std::size_t limit,
-               file_id id)
-      : data_(std::move(data)), source_(&data_, chunk, limit), id_(id) {}
+               std::size_t* short_reads, file_id id)
+      : data_(std::move(data)),
+        source_(&data_, chunk, limit, short_reads),
+        id_(id) {}
   bool read(char* data, std::size_t size, std::size_t* got,
             os_error* error) override {
     return source_.read(data, size, got, error);
@@ -70,18 +78,24 @@ bool append_limited(std::string* out, const char* data, std::size_t size,
   return false;
 }
 
+// Fails its close with `close_reason` when that is not empty.
 class memory_output : public output_file {
  public:
-  memory_output(std::string* data, std::size_t limit)
-      : data_(data), limit_(limit) {}
+  memory_output(std::string* data, std::size_t limit, std::string close_reason)
+      : data_(data), limit_(limit), close_reason_(std::move(close_reason)) {}
   bool write(const char* data, std::size_t size, os_error* error) override {
     return append_limited(data_, data, size, limit_, error);
   }
-  bool close(os_error*) override { return true; }
+  bool close(os_error* error) override {
+    if (close_reason_.empty()) return true;
+    error->reason = close_reason_;
+    return false;
+  }
 
  private:
   std::string* data_;
   std::size_t limit_;
+  std::string close_reason_;
 };
 
 }  // namespace
@@ -135,7 +149,7 @@ std::unique_ptr<input_file> memory_platform::open_read(const std::string& name,
                             ? static_cast<std::size_t>(-1)
                             : limit->second;
   return std::make_unique<memory_input>(file->second, read_chunk, fail_at,
-                                        id_of(name));
+                                        &short_reads, id_of(name));
 }
 
 std::unique_ptr<output_file> memory_platform::create(const std::string& name,
@@ -155,15 +169,19 @@ std::unique_ptr<output_file> memory_platform::create(const std::string& name,
   std::string& data = files[resolve(name)];
   data.clear();
   auto limit = write_limit.find(name);
+  auto close_fault = close_fails.find(name);
   return std::make_unique<memory_output>(
-      &data, limit == write_limit.end() ? static_cast<std::size_t>(-1)
-                                        : limit->second);
+      &data,
+      limit == write_limit.end() ? static_cast<std::size_t>(-1)
+                                 : limit->second,
+      close_fault == close_fails.end() ? std::string() : close_fault->second);
 }
 
 byte_source& memory_platform::standard_input() {
   if (stdin_ == nullptr) {
     stdin_ = std::make_unique<stdin_source>(&standard_input_data, read_chunk,
-                                            static_cast<std::size_t>(-1));
+                                            static_cast<std::size_t>(-1),
+                                            &short_reads);
   }
   return *stdin_;
 }

@@ -1,6 +1,7 @@
 // A platform held in memory, for tests: files are strings in a map, and
 // faults are set as data (a refused open or create, a write taken only in
-// part, a read error after some bytes).
+// part, a close that fails, a read error after some bytes, reads that hand
+// out less than asked).
 #ifndef QUORLE_CUT_TEXTIO_MEMORY_PLATFORM_H_
 #define QUORLE_CUT_TEXTIO_MEMORY_PLATFORM_H_
 
@@ -29,9 +30,15 @@ class memory_platform : public platform {
   std::map<std::string, std::string> create_fails;  // name -> reason
   std::map<std::string, std::size_t> write_limit;   // bytes taken in all
   std::map<std::string, std::size_t> read_fails_after;  // bytes read first
+  std::map<std::string, std::string> close_fails;   // name -> reason; the
+                                                    // bytes written stay
 
   // Most bytes that one read hands out, for any source.
   std::size_t read_chunk = static_cast<std::size_t>(-1);
+  // How many reads read_chunk cut short: reads that handed out less than
+  // asked while the input went on. A test that sets read_chunk checks it, so
+  // that it knows its short reads happened.
+  std::size_t short_reads = 0;
 
   std::string standard_input_data;
   bool standard_input_console = false;
