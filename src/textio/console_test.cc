@@ -76,6 +76,9 @@ TEST(Console, ReadWordTakesOneWordAtATime) {
       con.read_word(&field);
       EXPECT_EQ(field, want) << "input '" << c.input << "'";
     }
+    if (c.input.size() > 2) {
+      EXPECT_GT(os.short_reads, 0u) << "input '" << c.input << "'";
+    }
   }
 }
 

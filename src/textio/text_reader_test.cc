@@ -117,6 +117,9 @@ TEST(TextReader, BlocksInEachMode) {
       }
       EXPECT_EQ(text, c.text) << mode << ", block " << block;
       EXPECT_TRUE(reader.at_end());
+      if (block > 7 && c.raw.size() > 7) {
+        EXPECT_GT(os.short_reads, 0u) << mode << ", block " << block;
+      }
     }
   }
 }
