@@ -49,6 +49,7 @@ TEST(PieceName, NumberHasAtLeastFourDigits) {
   } cases[] = {
       {"part", 0, "txt", "part0000.txt"},
       {"part", 42, "txt", "part0042.txt"},
+      {"part", 123, "txt", "part0123.txt"},
       {"part", 9999, "txt", "part9999.txt"},
       {"part", 10000, "txt", "part10000.txt"},
       {"part", 3, "", "part0003."},
@@ -59,7 +60,7 @@ TEST(PieceName, NumberHasAtLeastFourDigits) {
     settings s;
     s.output_file = c.output_file;
     s.output_ext = c.ext;
-    EXPECT_EQ(piece_name(s, c.number), c.name);
+    EXPECT_EQ(piece_name(s, c.number), c.name) << c.name;
   }
 }
 
