@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,16 @@ outcome run_on(memory_platform& os, std::size_t block = kFileBlock) {
 }
 
 std::string wrap(const std::string& body) { return "<\r\n" + body + ">\r\n"; }
+
+// The names of the pieces of the settings above, in order, written out so
+// that no expected name comes from piece_name.
+const char* const kPieceNames[] = {
+    "p0000.txt", "p0001.txt", "p0002.txt", "p0003.txt", "p0004.txt",
+    "p0005.txt", "p0006.txt", "p0007.txt", "p0008.txt", "p0009.txt",
+    "p0010.txt", "p0011.txt", "p0012.txt", "p0013.txt", "p0014.txt",
+    "p0015.txt", "p0016.txt", "p0017.txt", "p0018.txt", "p0019.txt",
+    "p0020.txt", "p0021.txt", "p0022.txt", "p0023.txt", "p0024.txt",
+};
 
 TEST(PieceName, NumberHasAtLeastFourDigits) {
   static const struct {
@@ -116,7 +127,7 @@ TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
   for (const auto& c : cases) {
     pieces want;
     for (std::size_t i = 0; i < c.bodies.size(); ++i) {
-      want["p000" + std::to_string(i) + ".txt"] = wrap(c.bodies[i]);
+      want[kPieceNames[i]] = wrap(c.bodies[i]);
     }
     std::string out = "initializing.\r\nstart\r\n" +
                       std::to_string(c.bodies.size()) + " files has made.";
@@ -181,10 +192,10 @@ TEST(Split, MixedInputsGiveTheLineByLineCutWhateverTheBlockSize) {
     if (next() % 10 == 0) input += "\x1a" "KEY\r\n";
     const std::string& keyword = keywords[next() % 8];
     std::vector<std::string> bodies = cut_by_lines(input, keyword);
+    ASSERT_LE(bodies.size(), std::size(kPieceNames)) << "input " << i;
     pieces want;
     for (std::size_t n = 0; n < bodies.size(); ++n) {
-      settings names{"", "p", "", "txt", "", ""};
-      want[piece_name(names, static_cast<std::int64_t>(n))] = wrap(bodies[n]);
+      want[kPieceNames[n]] = wrap(bodies[n]);
     }
     for (std::size_t block : kBlocks) {
       memory_platform os;
