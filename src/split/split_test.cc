@@ -286,6 +286,19 @@ TEST_F(SplitFailure, WriteTakenInPart) {
                 "cannot write 'p0001.txt': No space left on device"});
 }
 
+// The bytes may all have gone out and still be lost when the close fails
+// (a network file system writes them only then).
+TEST_F(SplitFailure, CloseThatFailsIsReported) {
+  os_.close_fails["p0001.txt"] = "Input/output error";
+  outcome got = run_on(os_);
+  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
+                               {"p0001.txt", wrap("KEYb")},
+                               {"p0002.txt", wrap("KEYc")}}));
+  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
+  EXPECT_EQ(got.reports, std::vector<std::string>{
+                             "cannot close 'p0001.txt': Input/output error"});
+}
+
 TEST_F(SplitFailure, ReadErrorEndsTheCutAndIsReported) {
   os_.read_fails_after["in.txt"] = 5;  // "a\nKEY"
   outcome got = run_on(os_, 2);
