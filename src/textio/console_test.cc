@@ -41,17 +41,39 @@ TEST(Console, PromptsReachAConsoleAtOnce) {
   EXPECT_EQ(os.standard_output_data, "input file:");
 }
 
+// At exit the messages go out first, then the prompts; standard output that
+// refuses either is told, once.
 TEST(Console, StandardOutputThatFailsIsReported) {
-  memory_platform os;
-  os.standard_output_limit = 3;
-  console con(os);
-  con.console_out.write_text("start");
-  con.console_out.end_line();
-  con.console_out.write_text("1 files has made.");
-  std::vector<std::string> reports;
-  con.finish([&](const std::string& m) { reports.push_back(m); });
-  EXPECT_EQ(reports, std::vector<std::string>{
-                         "cannot write standard output: No space left on device"});
+  const std::string messages = "start\r\n1 files has made.";
+  const std::string prompts = "input file:";
+  const std::vector<std::string> refused = {
+      "cannot write standard output: No space left on device"};
+  const struct {
+    const char* label;
+    std::size_t limit;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"takes everything", messages.size() + prompts.size(), {}},
+      {"refuses the messages", 3, refused},
+      {"takes the messages, refuses the prompts", messages.size(), refused},
+      {"takes the messages and part of the prompts", messages.size() + 5,
+       refused},
+  };
+  for (const auto& c : cases) {
+    memory_platform os;
+    os.standard_output_limit = c.limit;
+    console con(os);
+    con.prompt_out.write_text(prompts);
+    con.console_out.write_text("start");
+    con.console_out.end_line();
+    con.console_out.write_text("1 files has made.");
+    std::vector<std::string> reports;
+    con.finish([&](const std::string& m) { reports.push_back(m); });
+    EXPECT_EQ(reports, c.reports) << c.label;
+    EXPECT_EQ(os.standard_output_data,
+              (messages + prompts).substr(0, c.limit))
+        << c.label;
+  }
 }
 
 TEST(Console, ReadWordTakesOneWordAtATime) {
