@@ -166,6 +166,26 @@ TEST_F(E2eTest, TypicalRun) {
                            {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
 }
 
+// A file already under a piece's name is emptied before the piece is
+// written, whether it is longer or shorter than the piece.
+TEST_F(E2eTest, OldFilesUnderPieceNamesAreReplacedWhole) {
+  const std::string old_long(100, 'o');
+  put({{"quorle_cut.ini", kIni},
+       {"novel.txt", kNovel},
+       {"chapter0000.txt", old_long},
+       {"chapter0001.txt", "o"}});
+  result r = run();
+  const std::string b = "=== begin ===\r\n", e = "\r\n=== end ===\r\n";
+  EXPECT_EQ(r.out, "initializing.\r\nstart\r\n3 files has made.");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.files, (tree{{"quorle_cut.ini", kIni},
+                           {"novel.txt", kNovel},
+                           {"chapter0000.txt", b + "Title" + e},
+                           {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
+                           {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
+}
+
 // Standard input as a file, and as a pipe whose writer has gone at the end.
 TEST_F(E2eTest, PromptsFromAFileOrAPipe) {
   for (bool through_pipe : {false, true}) {
