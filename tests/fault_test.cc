@@ -396,6 +396,7 @@ using pieces = std::map<std::string, content>;
 
 TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
   const std::string long_body = "K" + std::string(300000, 'b');
+  const std::string short_body = "K" + std::string(5000, 'b');
   const std::string three = "a\nKb\nKc\n";
   const pieces three_pieces = {{"p0000.txt", text(wrap("a"))},
                                {"p0001.txt", text(wrap("Kb"))},
@@ -434,6 +435,17 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        "quorle_cut: cannot write 'p0001.txt': File too large\n",
        {{"p0000.txt", text(wrap("a"))},
         {"p0001.txt", text(wrap(long_body).substr(0, 65536))},
+        {"p0002.txt", text(wrap("Kc"))}}},
+      // The piece goes out in one write, at its close: the system takes
+      // part of it, and refuses the rest only when asked again.
+      {"file size limit in the last write of a piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file("a\n" + short_body + "\nKc\n")}},
+       {"", launch::kToFile, 4096},
+       started + "3 files has made.",
+       "quorle_cut: cannot write 'p0001.txt': File too large\n",
+       {{"p0000.txt", text(wrap("a"))},
+        {"p0001.txt", text(wrap(short_body).substr(0, 4096))},
         {"p0002.txt", text(wrap("Kc"))}}},
       {"device full in the middle of a piece",
        {{"quorle_cut.ini", file(ini())},
