@@ -3,7 +3,6 @@
 // whether standard error is empty. The program is $QUORLE_CUT_BINARY, run
 // through $QUORLE_CUT_RUNNER when set, which is how the Windows build runs
 // (under Wine): the line ends of its own standard streams are CR LF.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,39 +17,32 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+
 namespace {
 
 using tree = std::map<std::string, std::string>;  // path -> bytes; "d/" = folder
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using quorle_cut_test::kPrompts;
+using quorle_cut_test::slurp;
 
 void spill(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary);
   out << data;
 }
 
-void list(const std::string& root, const std::string& rel, tree* out) {
-  DIR* d = opendir((root + "/" + rel).c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = rel.empty() ? name : rel + "/" + name;
-    struct stat st;
-    if (lstat((root + "/" + path).c_str(), &st) != 0) continue;
+// Every file and folder below `root`, with the files' bytes.
+tree list(const std::string& root) {
+  tree files;
+  quorle_cut_test::walk(root, [&](const std::string& path,
+                                  const struct stat& st) {
     if (S_ISDIR(st.st_mode)) {
-      (*out)[path + "/"] = "";
-      list(root, path, out);
+      files[path + "/"] = "";
     } else {
-      (*out)[path] = slurp(root + "/" + path);
+      files[path] = slurp(root + "/" + path);
     }
-  }
-  closedir(d);
+  });
+  return files;
 }
 
 struct result {
@@ -131,7 +123,7 @@ class E2eTest : public ::testing::Test {
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = slurp(out_path);
     r.err = slurp(err_path);
-    list(dir_, "", &r.files);
+    r.files = list(dir_);
     unlink(out_path.c_str());
     unlink(err_path.c_str());
     if (input && !through_pipe) unlink(in_path.c_str());
@@ -149,8 +141,6 @@ const char kIni[] =
     "=== end ===\r\n%\r\n";
 const char kNovel[] =
     "Title\r\n\r\nChapter 1 One\r\ntext a\r\nChapter 2 Two\r\ntext b\r\n";
-const char kPrompts[] =
-    "input file:output file:cut-keyword:output-file\x8A\x67\x92\xA3\x8E\x71:";
 
 TEST_F(E2eTest, TypicalRun) {
   put({{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}});

@@ -8,7 +8,6 @@
 // wait4(). A failure must be told on standard error in one line per fault,
 // give exit status 1, leave every file but the pieces as it was (bytes and
 // modification time) and every other piece whole.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -26,7 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+
 namespace {
+
+using quorle_cut_test::kPrompts;
+using quorle_cut_test::slurp;
 
 constexpr std::size_t kMib = 1024 * 1024;
 // Long enough for half a gibibyte under the sanitizers; a run that takes
@@ -168,40 +172,27 @@ node hard_link_to(const std::string& target) {
 using tree = std::map<std::string, node>;
 using state = std::map<std::string, std::string>;  // path -> description
 
-void describe(const std::string& root, const std::string& rel, state* out) {
-  DIR* d = opendir((root + "/" + rel).c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = rel.empty() ? name : rel + "/" + name;
+// Every entry below `root`, described.
+state describe(const std::string& root) {
+  state out;
+  quorle_cut_test::walk(root, [&](const std::string& path,
+                                  const struct stat& st) {
     std::string full = root + "/" + path;
-    struct stat st;
-    if (lstat(full.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      (*out)[path] = "folder";
-      describe(root, path, out);
+      out[path] = "folder";
     } else if (S_ISLNK(st.st_mode)) {
       char target[4096];
       ssize_t n = readlink(full.c_str(), target, sizeof target);
-      (*out)[path] = "link to " + std::string(target, n > 0 ? n : 0);
+      out[path] = "link to " + std::string(target, n > 0 ? n : 0);
     } else {
       std::string d = "file of " + std::to_string(st.st_size) +
                       " bytes, changed " + std::to_string(st.st_mtim.tv_sec) +
                       "." + std::to_string(st.st_mtim.tv_nsec);
-      if (st.st_size <= 65536) {
-        std::FILE* f = std::fopen(full.c_str(), "rb");
-        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-        if (f != nullptr) {
-          bytes.resize(std::fread(&bytes[0], 1, bytes.size(), f));
-          std::fclose(f);
-        }
-        d += ": '" + bytes + "'";
-      }
-      (*out)[path] = d;
+      if (st.st_size <= 65536) d += ": '" + slurp(full) + "'";
+      out[path] = d;
     }
-  }
-  closedir(d);
+  });
+  return out;
 }
 
 // ---- running the program ----
@@ -220,21 +211,6 @@ struct outcome {
   std::string err;
   long max_rss_kib = 0;
 };
-
-std::string slurp(const std::string& path) {
-  std::string bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) {
-    bytes.append(buffer, n);
-  }
-  std::fclose(f);
-  return bytes;
-}
-
-const char kPrompts[] =
-    "input file:output file:cut-keyword:output-file\x8A\x67\x92\xA3\x8E\x71:";
 
 // Settings "in.txt", `output`, "K", "txt"; header "<" and footer ">", each
 // followed by a line end in the pieces.
@@ -286,11 +262,7 @@ class FaultTest : public ::testing::Test {
     }
   }
 
-  state snapshot() const {
-    state s;
-    describe(dir_, "", &s);
-    return s;
-  }
+  state snapshot() const { return describe(dir_); }
 
   outcome run(const launch& how = launch(),
               const std::vector<std::string>& args = {}) {
