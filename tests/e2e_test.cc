@@ -1,6 +1,6 @@
 // Runs the built program in a temporary folder and compares bytes exactly:
 // standard output, every file in the folder afterwards, the exit status and
-// whether standard error is empty. The program is $QUORLE_CUT_BINARY, run
+// standard error. The program is $QUORLE_CUT_BINARY, run
 // through $QUORLE_CUT_RUNNER when set, which is how the Windows build runs
 // (under Wine): the line ends of its own standard streams are CR LF.
 #include <fcntl.h>
@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -45,6 +44,23 @@ tree list(const std::string& root) {
   return files;
 }
 
+// The system's reason in a failure message, as the Linux build and the
+// Windows build (under Wine, which words them its own way) give it.
+struct reason {
+  const char* posix;
+  const char* windows;
+};
+const reason kNoFile = {"No such file or directory", "File not found"};
+const reason kNoPath = {"No such file or directory", "Path not found"};
+const reason kFolder = {"Is a directory", "it is a folder"};
+const reason kInputFile = {"it is the input file", "it is the input file"};
+
+// One failure as it is told: "cannot open 'in.txt'" and why.
+struct told {
+  std::string what;
+  reason why;
+};
+
 struct result {
   int status = -1;
   std::string out;
@@ -62,7 +78,8 @@ class E2eTest : public ::testing::Test {
     ASSERT_NE(binary, nullptr) << "QUORLE_CUT_BINARY is not set";
     binary_ = binary;
     if (const char* runner = std::getenv("QUORLE_CUT_RUNNER")) runner_ = runner;
-    line_end_ = runner_.empty() ? "\n" : "\r\n";
+    windows_ = !runner_.empty();
+    line_end_ = windows_ ? "\r\n" : "\n";
   }
   void TearDown() override {
     std::string cmd = "rm -rf '" + dir_ + "'";
@@ -130,9 +147,20 @@ class E2eTest : public ::testing::Test {
     return r;
   }
 
+  // Standard error as the program writes it for `failures`, one line each.
+  std::string stderr_for(const std::vector<told>& failures) const {
+    std::string err;
+    for (const told& f : failures) {
+      err += "quorle_cut: " + f.what + ": " +
+             (windows_ ? f.why.windows : f.why.posix) + line_end_;
+    }
+    return err;
+  }
+
   std::string dir_;
   std::string binary_;
   std::string runner_;
+  bool windows_ = false;  // the Windows build, run under Wine
   std::string line_end_;  // of the program's own messages and texts
 };
 
@@ -200,7 +228,7 @@ TEST_F(E2eTest, PromptsFromAFileOrAPipe) {
 TEST_F(E2eTest, NoSettingsAndNoStandardInput) {
   result r = run();
   EXPECT_EQ(r.out, std::string("0 files has made.") + kPrompts);
-  EXPECT_NE(r.err, "");
+  EXPECT_EQ(r.err, stderr_for({{"cannot open ''", kNoPath}}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.files, tree{});
 }
@@ -208,35 +236,42 @@ TEST_F(E2eTest, NoSettingsAndNoStandardInput) {
 // Failures: standard output stays as it would be, standard error tells, the
 // exit status is 1, and no file but the pieces is touched.
 TEST_F(E2eTest, Failures) {
-  static const struct {
+  const struct {
     const char* label;
     tree before;
     std::string out;
     tree after;  // in addition to `before`
+    std::vector<told> err;
   } cases[] = {
       {"missing input",
        {{"quorle_cut.ini", "missing.txt\np\nK\ntxt\n"}},
        "initializing.\r\n0 files has made.",
-       {}},
+       {},
+       {{"cannot open 'missing.txt'", kNoFile}}},
       {"input is a folder",
        {{"quorle_cut.ini", "dir\np\nK\ntxt\n"}, {"dir/", ""}},
        "initializing.\r\n0 files has made.",
-       {}},
+       {},
+       {{"cannot open 'dir'", kFolder}}},
       {"piece folder does not exist",
        {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", "a\nKb\n"}},
        "initializing.\r\nstart\r\n2 files has made.",
-       {}},
+       {},
+       {{"cannot create 'none/p0000.txt'", kNoPath},
+        {"cannot create 'none/p0001.txt'", kNoPath}}},
       {"input named as a piece",
        {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"},
         {"p0001.txt", "a\nKb\nKc\n"}},
        "initializing.\r\nstart\r\n3 files has made.",
-       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}}},
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
+       {{"cannot create 'p0001.txt'", kInputFile}}},
       {"input named as a piece through a folder",
        {{"quorle_cut.ini", "sub/../p0000.txt\np\nK\ntxt\n"},
         {"sub/", ""},
         {"p0000.txt", "a\nKb\n"}},
        "initializing.\r\nstart\r\n2 files has made.",
-       {{"p0001.txt", "Kb"}}},
+       {{"p0001.txt", "Kb"}},
+       {{"cannot create 'p0000.txt'", kInputFile}}},
   };
   for (const auto& c : cases) {
     std::string cmd = "rm -rf '" + dir_ + "'/*";
@@ -247,7 +282,7 @@ TEST_F(E2eTest, Failures) {
     want.insert(c.after.begin(), c.after.end());
     EXPECT_EQ(r.out, c.out) << c.label;
     EXPECT_EQ(r.status, 1) << c.label;
-    EXPECT_NE(r.err, "") << c.label;
+    EXPECT_EQ(r.err, stderr_for(c.err)) << c.label;
     EXPECT_EQ(r.files, want) << c.label;
   }
 }
@@ -256,9 +291,7 @@ TEST_F(E2eTest, FailureMessageNamesTheFileAndTheReason) {
   put({{"quorle_cut.ini", "in.txt\nout/p\nK\ntxt\n"}, {"in.txt", "x\n"}});
   result r = run();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.substr(0, r.err.find(':', 11) + 1),
-            "quorle_cut: cannot create 'out/p0000.txt':");
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  EXPECT_EQ(r.err, stderr_for({{"cannot create 'out/p0000.txt'", kNoPath}}));
 }
 
 // What --help prints, with '\n' for the platform's line end.
