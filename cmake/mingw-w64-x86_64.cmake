@@ -1,6 +1,6 @@
 # Cross-builds quorle_cut.exe for 64-bit Windows with Debian's MinGW-w64
 # (g++-mingw-w64-x86-64), linked statically so that the .exe runs on its own.
-# The tests run under Wine (see windows.cmake).
+# The tests run under Wine (see wine.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
