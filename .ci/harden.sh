@@ -7,19 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-command -v g++ >/dev/null || need+=(g++)
-[ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] ||
-  [ -d /usr/lib/cmake/GTest ] || need+=(libgtest-dev)
-command -v clang++ >/dev/null || need+=(clang)
-compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" \
-  >/dev/null || need+=(libclang-rt-14-dev)
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
-fi
+source .ci/need.sh
+need_build_tools
+need_package libgtest-dev
+need_command python3 python3
+need_command clang++ clang
+need_glob "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" \
+  libclang-rt-14-dev
+install_needed
 
 rm -rf build/sanitize build/fuzz
 cmake --workflow --preset sanitize

@@ -15,30 +15,20 @@ fail() {
   exit 1
 }
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo -n true 2>/dev/null || fail "dpkg -i needs root or sudo -n"
-  sudo=(sudo -n)
-fi
+source .ci/need.sh
+can_be_root || fail "dpkg -i needs root or sudo -n"
 
 toolchain=cmake/mingw-w64-x86_64.cmake
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-command -v g++ >/dev/null || need+=(g++)
-command -v groff >/dev/null || need+=(groff-base)
-command -v mandoc >/dev/null || need+=(mandoc)
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-command -v man >/dev/null || need+=(man-db)
-command -v lintian >/dev/null || need+=(lintian)
+need_build_tools
+need_command groff groff-base
+need_command mandoc mandoc
+need_command dpkg-shlibdeps dpkg-dev
+need_command man man-db
+need_command lintian lintian
 if [ -f "$toolchain" ]; then
-  command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
+  need_command x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
 fi
-if [ ${#need[@]} -gt 0 ]; then
-  say "installing ${need[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${need[@]}"
-fi
+install_needed || fail "cannot install what is missing"
 
 # The one place that holds the version.
 version=$(sed -n 's/^project(quorle_cut VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -48,7 +38,7 @@ say "version $version"
 work=$(mktemp -d /tmp/quorle_cut-ship.XXXXXX)
 installed=no
 cleanup() {
-  if [ "$installed" = yes ]; then "${sudo[@]}" dpkg -r quorle-cut >/dev/null || true; fi
+  if [ "$installed" = yes ]; then as_root dpkg -r quorle-cut >/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -107,7 +97,7 @@ run_example "cmake --install" "$work/prefix/bin/quorle_cut"
 
 # ---- the Debian package ----
 (cd build/release && cpack -G DEB >/dev/null)
-deb=build/release/quorle-cut_${version}_amd64.deb
+deb=build/release/quorle-cut_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "cpack made no $deb"
 [ "$(dpkg-deb -f "$deb" Package)" = quorle-cut ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
@@ -124,7 +114,7 @@ lint=$(grep -vxF "$root_note" <<<"$lint" || true)
 say "lintian $deb: no error, no warning"
 
 installed=yes
-"${sudo[@]}" dpkg -i "$deb" >/dev/null
+as_root dpkg -i "$deb" >/dev/null
 hash -r
 [ "$(command -v quorle_cut)" = /usr/bin/quorle_cut ] ||
   fail "quorle_cut on PATH is '$(command -v quorle_cut || true)', not /usr/bin/quorle_cut"
@@ -141,7 +131,7 @@ else
   say "man -w quorle_cut: $manpage"
 fi
 
-"${sudo[@]}" dpkg -r quorle-cut >/dev/null
+as_root dpkg -r quorle-cut >/dev/null
 installed=no
 hash -r
 ! command -v quorle_cut >/dev/null || fail "quorle_cut is still on PATH after dpkg -r"

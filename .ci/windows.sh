@@ -8,36 +8,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing() {
-  local need=()
-  command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
-    need+=(g++-mingw-w64-x86-64)
-  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-  command -v wine >/dev/null || need+=(wine wine64)
-  command -v python3 >/dev/null || need+=(python3)
-  echo "${need[@]}"
-}
-
-need=$(missing)
-if [ -n "$need" ] && [ "$(id -u)" = 0 ]; then
-  apt-get update -qq
-  # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
-  need=$(missing)
-fi
-if [ -n "$need" ]; then
+source .ci/need.sh
+need_build_tools
+need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
+need_file /usr/src/googletest/CMakeLists.txt googletest
+need_command wine wine wine64
+need_command python3 python3
+if [ ${#needed[@]} -gt 0 ] && ! can_be_root; then
   if [ "${CI:-}" = true ]; then
-    echo "windows.sh: cannot install $need; the Windows suite must run in CI" >&2
+    echo "windows.sh: cannot install ${needed[*]}; the Windows suite must run in CI" >&2
     exit 1
   fi
   cat >&2 <<BANNER
 ########################################################################
 # SKIPPED: the Windows build and its tests under Wine.
-# Missing: $need (Debian packages; install them as root to run it).
+# Missing: ${needed[*]} (Debian packages; install them as root to run it).
 ########################################################################
 BANNER
   exit 0
 fi
+install_needed
 
 rm -rf build/windows build/windows-test build/windows-e2e
 cmake --workflow --preset windows

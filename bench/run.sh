@@ -47,18 +47,12 @@ done
 say() { printf '== %s\n' "$*" >&2; }
 
 # ---- tools ----
-need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
-[ -x /usr/bin/time ] || need+=(time)
-command -v csplit >/dev/null || need+=(coreutils)
-command -v python3 >/dev/null || need+=(python3)
-if [ ${#need[@]} -gt 0 ]; then
-  say "installing ${need[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+source "$root/.ci/need.sh"
+need_command hyperfine hyperfine
+need_file /usr/bin/time time
+need_command csplit coreutils
+need_command python3 python3
+install_needed
 
 # ---- build ----
 say "building the release binary"
@@ -84,12 +78,21 @@ done
 sync
 
 # ---- commands, run in $work/run with the pieces in out/ ----
-command_for() {  # name corpus
+# Sets cmd to the words of command `name` on corpus `corpus`.
+set_command() {  # name corpus
   case "$1" in
-    dd) echo "dd if=$work/$2.txt of=out/copy bs=1M status=none" ;;
-    csplit) echo "csplit -s -f out/part -n 4 $work/$2.txt '/Chapter/' '{*}'" ;;
-    quorle_cut) echo "$bin/quorle_cut" ;;
+    dd) cmd=(dd "if=$work/$2.txt" of=out/copy bs=1M status=none) ;;
+    csplit) cmd=(csplit -s -f out/part -n 4 "$work/$2.txt" /Chapter/ '{*}') ;;
+    quorle_cut) cmd=("$bin/quorle_cut") ;;
   esac
+}
+# The same command as one line for a shell (hyperfine runs it through one),
+# each word quoted.
+command_line() {  # name corpus
+  local line
+  set_command "$1" "$2"
+  line=$(printf '%q ' "${cmd[@]}")
+  echo "${line% }"
 }
 names=(dd csplit quorle_cut)
 # The six orders of the three, one per round in turn.
@@ -124,7 +127,8 @@ with open("pieces", "w") as f:
     f.write(str(len(names)))
 EOF
   fresh_out
-  eval "$(command_for csplit "$c")"
+  set_command csplit "$c"
+  "${cmd[@]}"
   if [ "$(ls out | wc -l)" != "$(cat pieces)" ]; then
     echo "quorle_cut made $(cat pieces) pieces of $c, csplit $(ls out | wc -l)" >&2
     exit 1
@@ -134,7 +138,7 @@ EOF
   for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
     args=()
     for i in ${orders[$((r % 6))]}; do
-      args+=(-n "${names[$i]}" "$(command_for "${names[$i]}" "$c")")
+      args+=(-n "${names[$i]}" "$(command_line "${names[$i]}" "$c")")
     done
     hyperfine --runs 1 --style none --prepare 'rm -rf out && mkdir out && sync' \
       --export-json "$work/json/$c.$r.json" "${args[@]}" >/dev/null
@@ -143,7 +147,8 @@ EOF
 
   for n in "${names[@]}"; do
     fresh_out
-    eval "/usr/bin/time -f %M -o '$work/json/$c.$n.rss' $(command_for "$n" "$c")" >/dev/null
+    set_command "$n" "$c"
+    /usr/bin/time -f %M -o "$work/json/$c.$n.rss" "${cmd[@]}" >/dev/null
   done
   fresh_out
 done
