@@ -16,7 +16,7 @@ text_writer::~text_writer() { close(); }
 
 void text_writer::open(platform& os, const std::string& name,
                        const file_id* keep) {
-  if (file_ != nullptr) close();
+  if (sink_ != nullptr) close();
   label_ = quote_name(name);
   failed_ = false;
   error_.clear();

@@ -26,7 +26,9 @@ class text_writer {
 
   // Creates or empties the named file; but the file `keep`, when given, is
   // never touched: the open fails. A failure sets failed and no file is
-  // made. A writer still open on another file closes it first.
+  // made. A writer still open (on a file or an attached sink) closes it
+  // first; a failure of that close is not kept, so close() it yourself to
+  // learn of one.
   void open(platform& os, const std::string& name,
             const file_id* keep = nullptr);
   // Writes to a sink the caller owns and keeps alive, e.g. standard output.

@@ -83,16 +83,19 @@ TEST(TextWriter, WriteTakenInPartSetsFailed) {
   }
 }
 
-// Opened again before it was closed, the writer closes the first file with
-// every byte it holds.
+// Opened again before it was closed, the writer closes the first file (or
+// the sink it was attached to) with every byte it holds.
 TEST(TextWriter, OpenAgainClosesTheFileFirst) {
   memory_platform os;
   text_writer writer;
+  writer.attach(os.standard_output(), "standard output");
+  writer.write_text("out");
   writer.open(os, "first");
   writer.write_text("kept\n");
   writer.open(os, "second");
   writer.write_text("x");
   writer.close();
+  EXPECT_EQ(os.standard_output_data, "out");
   EXPECT_EQ(os.files["first"], "kept\r\n");
   EXPECT_EQ(os.files["second"], "x");
 }
