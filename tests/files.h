@@ -28,8 +28,8 @@ inline std::string slurp(const std::string& path) {
 // Calls visit(path, st) for every entry below `root`, a folder before what
 // it holds; `path` is relative to `root` ("sub/p0000.txt") and `st` comes
 // from lstat, so that a symbolic link is seen as a link.
-using visitor = std::function<void(const std::string& path,
-                                   const struct stat& st)>;
+using visitor =
+    std::function<void(const std::string& path, const struct stat& st)>;
 inline void walk(const std::string& root, const visitor& visit,
                  const std::string& rel = "") {
   DIR* d = opendir((root + "/" + rel).c_str());

@@ -25,13 +25,12 @@ class memory_platform : public platform {
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> same_file;  // alias -> name
 
-  // Faults, by file name.
+  // Faults, by file name. A file whose close fails keeps the bytes written.
   std::map<std::string, std::string> open_fails;    // name -> reason
   std::map<std::string, std::string> create_fails;  // name -> reason
+  std::map<std::string, std::string> close_fails;   // name -> reason
   std::map<std::string, std::size_t> write_limit;   // bytes taken in all
   std::map<std::string, std::size_t> read_fails_after;  // bytes read first
-  std::map<std::string, std::string> close_fails;   // name -> reason; the
-                                                    // bytes written stay
 
   // Most bytes that one read hands out, for any source.
   std::size_t read_chunk = static_cast<std::size_t>(-1);
