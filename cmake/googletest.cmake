@@ -19,8 +19,11 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   add_subdirectory(${QUORLE_CUT_GOOGLETEST_SOURCE}
                    ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set_directory_properties(PROPERTIES COMPILE_OPTIONS "${quorle_cut_options}")
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
+  # Newer GoogleTest sources name their targets so themselves.
+  if(NOT TARGET GTest::gtest_main)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
 else()
   find_package(GTest REQUIRED)
 endif()
