@@ -28,7 +28,9 @@ inline quorle_cut::settings load_as_a_run(quorle_cut::memory_platform& os,
     reports->push_back(m);
   };
   quorle_cut::console con(os);
-  quorle_cut::settings got = quorle_cut::load_settings(os, con, report);
+  quorle_cut::settings_origin origin;
+  quorle_cut::settings got =
+      quorle_cut::load_settings(os, con, report, &origin);
   con.finish(report);
   return got;
 }

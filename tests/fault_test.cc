@@ -1,16 +1,20 @@
 // Runs the built program ($QUORLE_CUT_BINARY) for real under the faults that
 // Linux can produce: a piece folder that is missing, a piece name the system
 // refuses, a file size limit and a full device in the middle of a piece, a
-// folder where a file is expected, a read error, the input under another
-// name among the pieces, standard output closed or a pipe nobody reads, and
-// very large values. Every run happens in a temporary folder, in a child
-// process that an alarm ends if it hangs; its peak memory comes back from
+// FIFO nobody reads as a piece, a folder where a file is expected, a read
+// error, the input or the settings file under another name among the
+// pieces, standard output closed or a pipe nobody reads, standard input a
+// folder, names with control bytes, very large values, and too little
+// memory. Every run happens in a temporary folder, in a child process that
+// an alarm ends if it hangs, with the signals at their default actions and
+// the limits set as ulimit sets them; its peak memory comes back from
 // wait4(). A failure must be told on standard error in one line per fault,
 // give exit status 1, leave every file but the pieces as it was (bytes and
 // modification time) and every other piece whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -155,14 +159,15 @@ std::string compare_content(const std::string& path, const content& c) {
 
 // ---- the folder of a run ----
 
-// What a folder entry is: a folder, a symbolic link, or a file with its
-// size, modification time and (when small) its bytes.
+// What a folder entry is: a folder, a symbolic link, a FIFO, or a file with
+// its size, modification time and (when small) its bytes.
 struct node {
-  enum kind_t { kFile, kFolder, kLink, kHardLink } kind = kFile;
+  enum kind_t { kFile, kFolder, kLink, kHardLink, kFifo } kind = kFile;
   std::string data;  // a file's bytes, or a link's target
 };
 node file(const std::string& bytes) { return {node::kFile, bytes}; }
 node folder() { return {node::kFolder, ""}; }
+node fifo() { return {node::kFifo, ""}; }
 node link_to(const std::string& target) { return {node::kLink, target}; }
 // Another name of a file put before it (in name order).
 node hard_link_to(const std::string& target) {
@@ -184,6 +189,8 @@ state describe(const std::string& root) {
       char target[4096];
       ssize_t n = readlink(full.c_str(), target, sizeof target);
       out[path] = "link to " + std::string(target, n > 0 ? n : 0);
+    } else if (S_ISFIFO(st.st_mode)) {
+      out[path] = "fifo";  // opening it to look would wait for a writer
     } else {
       std::string d = "file of " + std::to_string(st.st_size) +
                       " bytes, changed " + std::to_string(st.st_mtim.tv_sec) +
@@ -200,8 +207,21 @@ state describe(const std::string& root) {
 struct launch {
   std::string input;  // standard input; /dev/null when empty
   enum { kToFile, kClosed, kReaderGone } output = kToFile;
-  rlim_t file_size_limit = RLIM_INFINITY;
+  rlim_t file_size_limit = RLIM_INFINITY;  // bytes, as ulimit -f sets it
+  std::string input_path = "";  // opened as standard input, not `input`
+  rlim_t address_space_limit = RLIM_INFINITY;  // bytes, as ulimit -v sets it
 };
+
+launch file_size_limit(rlim_t bytes) {
+  launch how;
+  how.file_size_limit = bytes;
+  return how;
+}
+launch input_from(const std::string& path) {
+  launch how;
+  how.input_path = path;
+  return how;
+}
 
 struct outcome {
   bool exited = false;
@@ -255,6 +275,9 @@ class FaultTest : public ::testing::Test {
           ASSERT_EQ(link((dir_ + "/" + f.second.data).c_str(), path.c_str()), 0)
               << path;
           break;
+        case node::kFifo:
+          ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
+          break;
         case node::kFile:
           write_content(path, text(f.second.data));
           break;
@@ -268,6 +291,7 @@ class FaultTest : public ::testing::Test {
               const std::vector<std::string>& args = {}) {
     std::string in_path = how.input.empty() ? "/dev/null" : root_ + "/stdin";
     if (!how.input.empty()) write_content(in_path, text(how.input));
+    if (!how.input_path.empty()) in_path = how.input_path;
     std::string out_path = root_ + "/stdout", err_path = root_ + "/stderr";
     int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
     int out =
@@ -290,11 +314,17 @@ class FaultTest : public ::testing::Test {
       if (how.output == launch::kToFile) dup2(out, 1);
       if (how.output == launch::kReaderGone) dup2(pipe_ends[1], 1);
       if (how.output == launch::kClosed) close(1);
+      // As a shell leaves them: an ignored signal stays ignored across exec.
       signal(SIGPIPE, SIG_DFL);
+      signal(SIGXFSZ, SIG_DFL);
       if (how.file_size_limit != RLIM_INFINITY) {
-        signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {how.file_size_limit, how.file_size_limit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+      }
+      if (how.address_space_limit != RLIM_INFINITY) {
+        struct rlimit limit = {how.address_space_limit,
+                               how.address_space_limit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
       }
       alarm(kAlarmSeconds);
       std::vector<char*> argv = {const_cast<char*>(binary_.c_str())};
@@ -399,10 +429,10 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': Is a directory\n",
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
-      {"file size limit in the middle of a piece",
+      {"file size limit inside the first write of a piece",
        {{"quorle_cut.ini", file(ini())},
         {"in.txt", file("a\n" + long_body + "\nKc\n")}},
-       {"", launch::kToFile, 65536},
+       file_size_limit(65536),
        started + "3 files has made.",
        "quorle_cut: cannot write 'p0001.txt': File too large\n",
        {{"p0000.txt", text(wrap("a"))},
@@ -413,11 +443,22 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
       {"file size limit in the last write of a piece",
        {{"quorle_cut.ini", file(ini())},
         {"in.txt", file("a\n" + short_body + "\nKc\n")}},
-       {"", launch::kToFile, 4096},
+       file_size_limit(4096),
        started + "3 files has made.",
        "quorle_cut: cannot write 'p0001.txt': File too large\n",
        {{"p0000.txt", text(wrap("a"))},
         {"p0001.txt", text(wrap(short_body).substr(0, 4096))},
+        {"p0002.txt", text(wrap("Kc"))}}},
+      // The first 256 KiB of the piece go out when the buffer is full; the
+      // limit falls in the rest, written when the piece is closed.
+      {"file size limit in the last of several writes of a piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file("a\n" + long_body + "\nKc\n")}},
+       file_size_limit(290000),
+       started + "3 files has made.",
+       "quorle_cut: cannot write 'p0001.txt': File too large\n",
+       {{"p0000.txt", text(wrap("a"))},
+        {"p0001.txt", text(wrap(long_body).substr(0, 290000))},
         {"p0002.txt", text(wrap("Kc"))}}},
       {"device full in the middle of a piece",
        {{"quorle_cut.ini", file(ini())},
@@ -443,8 +484,7 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {{"quorle_cut.ini", link_to("/proc/self/mem")}, {"in.txt", file(three)}},
        {},
        "initializing.\r\n0 files has made.",
-       "quorle_cut: cannot read 'quorle_cut.ini': Input/output error\n"
-       "quorle_cut: cannot open '': No such file or directory\n",
+       "quorle_cut: cannot read 'quorle_cut.ini': Input/output error\n",
        {}},
       {"settings file is a folder",
        {{"quorle_cut.ini", folder()}, {"in.txt", file("a\nKb\n")}},
@@ -476,6 +516,55 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        "quorle_cut: cannot create '" + dir_ +
            "/p0001.txt': it is the input file\n",
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      {"settings file under another hard link named as a piece",
+       {{"quorle_cut.ini", file(ini("r"))},
+        {"in.txt", file(three)},
+        {"r0001.txt", hard_link_to("quorle_cut.ini")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'r0001.txt': it is the settings file\n",
+       {{"r0000.txt", text(wrap("a"))}, {"r0002.txt", text(wrap("Kc"))}}},
+      {"settings file reached through a symbolic link named as a piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0001.txt", link_to("quorle_cut.ini")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': it is the settings file\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      {"settings file named as a piece through a folder",
+       {{"quorle_cut.ini", file("in.txt\np\nK\nd/../quorle_cut.ini\n")},
+        {"in.txt", file("a\n")},
+        {"p0000.d", folder()}},
+       {},
+       started + "1 files has made.",
+       "quorle_cut: cannot create 'p0000.d/../quorle_cut.ini': it is the "
+       "settings file\n",
+       {}},
+      {"piece a FIFO that nobody reads, another one /dev/null",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0000.txt", link_to("/dev/null")},
+        {"p0001.txt", fifo()}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': No such device or address\n",
+       {{"p0002.txt", text(wrap("Kc"))}}},
+      {"piece names with control bytes are shown escaped",
+       {{"quorle_cut.ini", file(ini("\x1b]0;x\x07/p"))}, {"in.txt", file("a\n")}},
+       {},
+       started + "1 files has made.",
+       "quorle_cut: cannot create '\\x1b]0;x\\x07/p0000.txt': No such file or "
+       "directory\n",
+       {}},
+      {"standard input a folder",
+       {{"in.txt", file(three)}},
+       input_from("/"),
+       std::string("0 files has made.") + kPrompts,
+       "quorle_cut: cannot read standard input: Is a directory\n"
+       "quorle_cut: no input file named ('quorle_cut.ini' is missing and "
+       "standard input gave no answer)\n",
+       {}},
       {"standard output closed",
        {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
        {"", launch::kClosed},
@@ -549,6 +638,112 @@ TEST_F(FaultTest, PieceNameTheSystemRefuses) {
              "quorle_cut: cannot create '" +
              output + "10001.txt': File name too long\n",
          made);
+}
+
+// A piece that is a FIFO with a reader gets every byte, even from a reader
+// slow to take them: once open, the writes wait for it as for any file.
+TEST_F(FaultTest, PieceThatIsAFifoWithASlowReaderGetsEveryByte) {
+  const std::string body = "K" + std::string(300000, 'b');
+  put({{"quorle_cut.ini", file(ini())},
+       {"in.txt", file("a\n" + body + "\nKc\n")},
+       {"p0001.txt", fifo()}});
+  state before = snapshot();
+  // The reader is there before the run starts. It waits for the first
+  // bytes, then a moment more, so that the pipe fills and the program's
+  // writes must wait.
+  int fd = open((dir_ + "/p0001.txt").c_str(),
+                O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string got = root_ + "/from_fifo";
+  pid_t reader = fork();
+  if (reader == 0) {
+    alarm(kAlarmSeconds);
+    struct pollfd ready = {fd, POLLIN, 0};
+    poll(&ready, 1, -1);
+    usleep(200 * 1000);
+    fcntl(fd, F_SETFL, 0);
+    std::FILE* out = std::fopen(got.c_str(), "wb");
+    char buffer[4096];
+    ssize_t n;
+    while (out != nullptr && (n = read(fd, buffer, sizeof buffer)) > 0) {
+      std::fwrite(buffer, 1, static_cast<std::size_t>(n), out);
+    }
+    _exit(out != nullptr && std::fclose(out) == 0 ? 0 : 1);
+  }
+  close(fd);
+  outcome r = run();
+  int status = -1;
+  EXPECT_EQ(waitpid(reader, &status, 0), reader);
+  EXPECT_EQ(status, 0) << "the reader of the FIFO";
+  expect("FIFO with a slow reader", before, r, 0,
+         "initializing.\r\nstart\r\n3 files has made.", "",
+         {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}});
+  EXPECT_EQ(compare_content(got, text(wrap(body))), "");
+}
+
+// ---- too little memory ----
+
+// Under an address-space limit (ulimit -v) that the program fits in but a
+// value, an answer or the text held back for a long keyword does not: the
+// run tells it in one line and ends as after any failure. The limit sits
+// in the middle of the range where each case runs out where it says
+// (55 to 85 MiB for the keyword), so that neither the program's own size
+// nor the way the C++ library grows its buffers decides the outcome.
+TEST_F(FaultTest, OutOfMemoryIsToldAndKeepsThePieces) {
+  if (sanitized_) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space "
+                    "for its shadow memory, so the program cannot start "
+                    "under an address-space limit";
+  }
+  const rlim_t limit = 72 * kMib;
+  const content big = lots("h", 48 * kMib);
+  const std::string keyword(24 * kMib, 'k');
+  const struct {
+    const char* label;
+    content settings;  // none when empty
+    content input;
+    content answers;  // standard input; none when empty
+    std::string out;
+    std::string err;
+    pieces made;
+  } cases[] = {
+      {"a header larger than memory",
+       "in.txt\np\nK\ntxt\n" + big + "%>\n%",
+       text("a\nKb\n"),
+       {},
+       "initializing.\r\n0 files has made.",
+       "quorle_cut: out of memory while reading 'quorle_cut.ini'\n",
+       {}},
+      {"an answer larger than memory",
+       {},
+       text("a\nKb\n"),
+       big + " p K txt\n",
+       std::string("0 files has made.input file:"),
+       "quorle_cut: out of memory while reading standard input\n",
+       {}},
+      // The cut holds back as much of the input as the keyword is long.
+      {"a keyword that memory holds once, but not twice",
+       text("in.txt\np\n" + keyword + "\ntxt\n<\n%>\n%"),
+       "a\n" + lots("x", 40 * kMib) + "\n",
+       {},
+       "initializing.\r\nstart\r\n1 files has made.",
+       "quorle_cut: out of memory while reading 'in.txt'\n",
+       {{"p0000.txt", text("<\r\n")}}},
+  };
+  for (const auto& c : cases) {
+    put({});
+    if (!c.settings.empty()) write_content(dir_ + "/quorle_cut.ini", c.settings);
+    write_content(dir_ + "/in.txt", c.input);
+    launch how;
+    if (!c.answers.empty()) {
+      how.input_path = root_ + "/answers";
+      write_content(how.input_path, c.answers);
+    }
+    how.address_space_limit = limit;
+    state before = snapshot();
+    outcome r = run(how);
+    expect(c.label, before, r, 1, c.out, c.err, c.made);
+  }
 }
 
 // ---- very large values, in bounded memory ----

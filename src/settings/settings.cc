@@ -1,28 +1,67 @@
 #include "settings/settings.h"
 
-namespace quorle_cut {
+#include <new>
+#include <utility>
 
-settings load_settings(platform& os, console& con, const report_fn& report) {
+namespace quorle_cut {
+namespace {
+
+// Every read runs, whatever the ones before met: once the end of the file
+// is reached, each later read stores an empty text.
+void read_values(text_reader& file, settings* values) {
+  std::string* lines[] = {&values->input_file, &values->output_file,
+                          &values->cut_keyword, &values->output_ext};
+  for (std::string* line : lines) {
+    file.read_until(line, kLf);
+    file.read_char();
+  }
+  file.read_until(&values->header, '%');
+  file.read_char();
+  file.read_until(&values->footer, '%');
+}
+
+// Settings that cannot be used: their memory is given back, so that the
+// message about them can be made.
+void discard(settings* values, settings_origin* origin) {
+  settings none;
+  std::swap(*values, none);
+  origin->usable = false;
+}
+
+}  // namespace
+
+settings load_settings(platform& os, console& con, const report_fn& report,
+                       settings_origin* origin) {
+  *origin = settings_origin();
   settings values;
   text_reader file;
   file.open(os, kSettingsFile);
   if (file.failed()) {
     if (!file.not_found()) report(file.error());
-    prompt_settings(con, &values);
+    const text_reader& answers = con.standard_input();
+    try {
+      prompt_settings(con, &values);
+    } catch (const std::bad_alloc&) {
+      discard(&values, origin);
+      report(out_of_memory(answers.label()));
+      return values;
+    }
+    // The answers before a read error stand, as at an end of the input.
+    if (!answers.error().empty()) report(answers.error());
     return values;
   }
-  // Every read runs, whatever the ones before met: once the end of the file
-  // is reached, each later read stores an empty text.
-  std::string* lines[] = {&values.input_file, &values.output_file,
-                          &values.cut_keyword, &values.output_ext};
-  for (std::string* line : lines) {
-    file.read_until(line, kLf);
-    file.read_char();
+  origin->from_file = true;
+  origin->keep.push_back({file.id(), "it is the settings file"});
+  try {
+    read_values(file, &values);
+  } catch (const std::bad_alloc&) {
+    discard(&values, origin);
+    report(out_of_memory(file.label()));
   }
-  file.read_until(&values.header, '%');
-  file.read_char();
-  file.read_until(&values.footer, '%');
-  if (!file.error().empty()) report(file.error());
+  if (!file.error().empty()) {
+    origin->usable = false;
+    report(file.error());
+  }
 
   con.console_out.write_text("initializing.");
   con.console_out.end_line();

@@ -22,13 +22,14 @@ class SettingsTest : public ::testing::Test {
   settings load() {
     console con(*os_);
     auto report = [this](const std::string& m) { reports_.push_back(m); };
-    settings values = load_settings(*os_, con, report);
+    settings values = load_settings(*os_, con, report, &origin_);
     con.finish(report);
     stdout_ = os_->standard_output_data;
     return values;
   }
 
   std::unique_ptr<memory_platform> os_ = std::make_unique<memory_platform>();
+  settings_origin origin_;
   std::string stdout_;
   std::vector<std::string> reports_;
 };

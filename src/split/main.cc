@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "split/split.h"
@@ -59,11 +60,18 @@ int print(const std::string& text) {
 
 int cut() {
   bool failed = false;
-  quorle_cut::run(quorle_cut::native_platform(),
-                  [&failed](const std::string& message) {
-                    failed = true;
-                    tell(message);
-                  });
+  try {
+    quorle_cut::run(quorle_cut::native_platform(),
+                    [&failed](const std::string& message) {
+                      failed = true;
+                      tell(message);
+                    });
+  } catch (const std::bad_alloc&) {
+    // The run tells memory that runs out while it reads; this is for
+    // anywhere else, still in one line and without an abort.
+    std::fputs("quorle_cut: out of memory\n", stderr);
+    return kRunFailed;
+  }
   return failed ? kRunFailed : kSuccess;
 }
 

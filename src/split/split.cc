@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "split/search.h"
@@ -105,6 +106,59 @@ std::size_t find_cut(std::string_view text, std::string_view keyword,
   return std::string_view::npos;
 }
 
+std::string no_input_named(const settings_origin& origin) {
+  const std::string ini = quote_name(kSettingsFile);
+  return origin.from_file
+             ? "no input file named (line 1 of " + ini + " is empty)"
+             : "no input file named (" + ini +
+                   " is missing and standard input gave no answer)";
+}
+
+// Closes a piece and tells its first failure.
+void close_piece(text_writer& piece, const report_fn& report) {
+  piece.close();
+  if (!piece.error().empty()) report(piece.error());
+}
+
+// Opens the input file, says "start" and cuts the input into pieces, none
+// of which may empty a file of `keep` or the input. Returns how many pieces
+// were begun. When memory runs out, the piece being made keeps what it was
+// given and the cut ends there.
+std::int64_t cut_input(platform& os, console& con, const settings& values,
+                       kept_files keep, const report_fn& report,
+                       std::size_t block) {
+  text_reader input(block, line_ends::kAsRead);
+  input.open(os, values.input_file);
+  if (input.failed()) {
+    report(input.error());
+    return 0;
+  }
+  con.console_out.write_text("start");
+  con.console_out.end_line();
+  keep.push_back({input.id(), "it is the input file"});
+  std::int64_t piece_count = 0;
+  text_writer piece(block);
+  bool in_carry = false;
+  bool making = false;  // a piece is open and not yet closed
+  try {
+    while (!input.at_end()) {
+      piece.open(os, piece_name(values, piece_count), keep);
+      making = true;
+      ++piece_count;
+      piece.write_text(values.header);
+      copy_piece(input, piece, values.cut_keyword, &in_carry);
+      piece.write_text(values.footer);
+      making = false;
+      close_piece(piece, report);
+    }
+  } catch (const std::bad_alloc&) {
+    if (making) close_piece(piece, report);
+    report(out_of_memory(input.label()));
+  }
+  if (!input.error().empty()) report(input.error());
+  return piece_count;
+}
+
 }  // namespace
 
 std::string piece_name(const settings& values, std::int64_t number) {
@@ -157,32 +211,18 @@ void copy_piece(text_reader& reader, text_writer& writer,
 
 void run(platform& os, const report_fn& report, std::size_t block) {
   console con(os);
-  settings values = load_settings(os, con, report);
+  settings_origin origin;
+  settings values = load_settings(os, con, report, &origin);
   std::int64_t piece_count = 0;
-  text_reader input(block, line_ends::kAsRead);
-  input.open(os, values.input_file);
-  if (input.failed()) {
-    report(input.error());
+  if (!origin.usable) {
+    // A value may be cut short: the input is not opened, no piece is made.
+  } else if (values.input_file.empty()) {
+    report(no_input_named(origin));
   } else {
-    con.console_out.write_text("start");
-    con.console_out.end_line();
-    text_writer piece(block);
-    bool in_carry = false;
-    while (!input.at_end()) {
-      std::string name = piece_name(values, piece_count);
-      piece.open(os, name, &input.id());
-      piece.write_text(values.header);
-      copy_piece(input, piece, values.cut_keyword, &in_carry);
-      piece.write_text(values.footer);
-      ++piece_count;
-      piece.close();
-      if (!piece.error().empty()) report(piece.error());
-    }
-    if (!input.error().empty()) report(input.error());
+    piece_count = cut_input(os, con, values, origin.keep, report, block);
   }
   con.console_out.write_number(piece_count);
   con.console_out.write_text(" files has made.");
-  input.close();
   con.finish(report);
 }
 

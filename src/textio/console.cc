@@ -26,7 +26,7 @@ console::console(platform& os)
 }
 
 void console::read_word(std::string* field) {
-  if (input_is_console_) input_.forget_end();
+  if (input_is_console_ && input_.error().empty()) input_.forget_end();
   for (;;) {
     std::string_view v = input_.view();
     std::size_t skip = 0;

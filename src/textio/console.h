@@ -22,8 +22,10 @@ class console {
 
   // Skips white space on standard input and reads the next word into
   // *field; leaves *field alone when the input ends first. On a console an
-  // end of input does not stick: the next call reads again.
+  // end of input does not stick: the next call reads again. A read error
+  // ends the input for good; standard_input().error() tells it.
   void read_word(std::string* field);
+  const text_reader& standard_input() const { return input_; }
 
   // What the process does at exit: writes out console_out, then prompt_out,
   // and reports if standard output did not take them.

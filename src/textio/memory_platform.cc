@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <utility>
 
 namespace quorle_cut {
@@ -17,16 +18,30 @@ os_error missing() {
   return error;
 }
 
-// Hands out the bytes of a string, at most `chunk` at a time, and fails
-// after `limit`. Each read that `chunk` cuts short counts in *short_reads.
+constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
+std::size_t find_or_never(const std::map<std::string, std::size_t>& faults,
+                          const std::string& name) {
+  auto fault = faults.find(name);
+  return fault == faults.end() ? kNever : fault->second;
+}
+
+// Hands out the bytes of a string, at most `chunk` at a time; fails after
+// `limit` bytes, or throws std::bad_alloc after `memory_limit`. Each read
+// that `chunk` cuts short counts in *short_reads.
 class string_source : public byte_source {
  public:
   string_source(const std::string* data, std::size_t chunk, std::size_t limit,
-                std::size_t* short_reads)
-      : data_(data), chunk_(chunk), limit_(limit), short_reads_(short_reads) {}
+                std::size_t memory_limit, std::size_t* short_reads)
+      : data_(data),
+        chunk_(chunk),
+        limit_(std::min(limit, memory_limit)),
+        memory_limit_(memory_limit),
+        short_reads_(short_reads) {}
   bool read(char* data, std::size_t size, std::size_t* got,
             os_error* error) override {
     if (pos_ >= limit_ && pos_ < data_->size()) {
+      if (pos_ >= memory_limit_) throw std::bad_alloc();
       *got = 0;
       error->reason = "Input/output error";
       return false;
@@ -45,6 +60,7 @@ class string_source : public byte_source {
   const std::string* data_;
   std::size_t chunk_;
   std::size_t limit_;
+  std::size_t memory_limit_;
   std::size_t* short_reads_;
   std::size_t pos_ = 0;
 };
@@ -52,9 +68,9 @@ class string_source : public byte_source {
 class memory_input : public input_file {
  public:
   memory_input(std::string data, std::size_t chunk, std::size_t limit,
-               std::size_t* short_reads, file_id id)
+               std::size_t memory_limit, std::size_t* short_reads, file_id id)
       : data_(std::move(data)),
-        source_(&data_, chunk, limit, short_reads),
+        source_(&data_, chunk, limit, memory_limit, short_reads),
         id_(id) {}
   bool read(char* data, std::size_t size, std::size_t* got,
             os_error* error) override {
@@ -144,16 +160,13 @@ std::unique_ptr<input_file> memory_platform::open_read(const std::string& name,
     *error = missing();
     return nullptr;
   }
-  auto limit = read_fails_after.find(name);
-  std::size_t fail_at = limit == read_fails_after.end()
-                            ? static_cast<std::size_t>(-1)
-                            : limit->second;
-  return std::make_unique<memory_input>(file->second, read_chunk, fail_at,
-                                        &short_reads, id_of(name));
+  return std::make_unique<memory_input>(
+      file->second, read_chunk, find_or_never(read_fails_after, name),
+      find_or_never(memory_fails_after, name), &short_reads, id_of(name));
 }
 
 std::unique_ptr<output_file> memory_platform::create(const std::string& name,
-                                                     const file_id* keep,
+                                                     const kept_files& keep,
                                                      os_error* error) {
   created.push_back(name);
   auto fault = create_fails.find(name);
@@ -161,27 +174,26 @@ std::unique_ptr<output_file> memory_platform::create(const std::string& name,
     error->reason = fault->second;
     return nullptr;
   }
-  if (keep != nullptr && files.count(resolve(name)) != 0 &&
-      id_of(name) == *keep) {
-    error->reason = "it is the input file";
+  const std::string* reason = files.count(resolve(name)) != 0
+                                  ? kept_reason(keep, id_of(name))
+                                  : nullptr;
+  if (reason != nullptr) {
+    error->reason = *reason;
     return nullptr;
   }
   std::string& data = files[resolve(name)];
   data.clear();
-  auto limit = write_limit.find(name);
   auto close_fault = close_fails.find(name);
   return std::make_unique<memory_output>(
-      &data,
-      limit == write_limit.end() ? static_cast<std::size_t>(-1)
-                                 : limit->second,
+      &data, find_or_never(write_limit, name),
       close_fault == close_fails.end() ? std::string() : close_fault->second);
 }
 
 byte_source& memory_platform::standard_input() {
   if (stdin_ == nullptr) {
-    stdin_ = std::make_unique<stdin_source>(&standard_input_data, read_chunk,
-                                            static_cast<std::size_t>(-1),
-                                            &short_reads);
+    stdin_ = std::make_unique<stdin_source>(
+        &standard_input_data, read_chunk, standard_input_fails_after,
+        standard_input_memory_fails_after, &short_reads);
   }
   return *stdin_;
 }

@@ -1,7 +1,7 @@
 // A platform held in memory, for tests: files are strings in a map, and
 // faults are set as data (a refused open or create, a write taken only in
 // part, a close that fails, a read error after some bytes, reads that hand
-// out less than asked).
+// out less than asked, memory that runs out while reading).
 #ifndef QUORLE_CUT_TEXTIO_MEMORY_PLATFORM_H_
 #define QUORLE_CUT_TEXTIO_MEMORY_PLATFORM_H_
 
@@ -31,6 +31,9 @@ class memory_platform : public platform {
   std::map<std::string, std::string> close_fails;   // name -> reason
   std::map<std::string, std::size_t> write_limit;   // bytes taken in all
   std::map<std::string, std::size_t> read_fails_after;  // bytes read first
+  // Once this many bytes are read, the next read needs more memory than
+  // there is: it throws std::bad_alloc, as an allocation would.
+  std::map<std::string, std::size_t> memory_fails_after;
 
   // Most bytes that one read hands out, for any source.
   std::size_t read_chunk = static_cast<std::size_t>(-1);
@@ -41,6 +44,9 @@ class memory_platform : public platform {
 
   std::string standard_input_data;
   bool standard_input_console = false;
+  // The same faults for standard input.
+  std::size_t standard_input_fails_after = static_cast<std::size_t>(-1);
+  std::size_t standard_input_memory_fails_after = static_cast<std::size_t>(-1);
   std::string standard_output_data;
   bool standard_output_console = false;
   // Standard output takes this many bytes in all, then fails.
@@ -52,7 +58,7 @@ class memory_platform : public platform {
   std::unique_ptr<input_file> open_read(const std::string& name,
                                         os_error* error) override;
   std::unique_ptr<output_file> create(const std::string& name,
-                                      const file_id* keep,
+                                      const kept_files& keep,
                                       os_error* error) override;
   byte_source& standard_input() override;
   byte_sink& standard_output() override;

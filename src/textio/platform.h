@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorle_cut {
 
@@ -20,6 +21,23 @@ struct file_id {
     return volume == other.volume && index == other.index;
   }
 };
+
+// A file that no create may empty, and the reason a refused create gives:
+// "it is the input file".
+struct kept_file {
+  file_id id;
+  std::string reason;
+};
+using kept_files = std::vector<kept_file>;
+
+// Why `id` must be kept, or nullptr when it is none of `keep`.
+inline const std::string* kept_reason(const kept_files& keep,
+                                      const file_id& id) {
+  for (const kept_file& k : keep) {
+    if (k.id == id) return &k.reason;
+  }
+  return nullptr;
+}
 
 // Why an operation failed, in the system's words.
 struct os_error {
@@ -66,10 +84,12 @@ class platform {
                                                 os_error* error) = 0;
 
   // Creates `name` as an ordinary file, or empties it if it exists; but a
-  // file that is `keep` (however the name spells it) is left untouched and
-  // the create fails. nullptr on failure.
+  // file of `keep` (however the name spells it) is left untouched and the
+  // create fails with its reason. A file whose open would wait (a FIFO
+  // without a reader) is not waited for: the create fails. nullptr on
+  // failure.
   virtual std::unique_ptr<output_file> create(const std::string& name,
-                                              const file_id* keep,
+                                              const kept_files& keep,
                                               os_error* error) = 0;
 
   virtual byte_source& standard_input() = 0;

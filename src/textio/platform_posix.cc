@@ -121,6 +121,9 @@ class posix_platform : public platform {
     // A reader of standard output that has gone away must not kill the run:
     // the write fails with EPIPE instead and the pieces are still made.
     ::signal(SIGPIPE, SIG_IGN);
+    // Nor must a file size limit (ulimit -f): the write that meets it fails
+    // with EFBIG, that piece is told, and the later pieces are made.
+    ::signal(SIGXFSZ, SIG_IGN);
   }
 
   std::unique_ptr<input_file> open_read(const std::string& name,
@@ -145,23 +148,27 @@ class posix_platform : public platform {
   }
 
   std::unique_ptr<output_file> create(const std::string& name,
-                                      const file_id* keep,
+                                      const kept_files& keep,
                                       os_error* error) override {
     // Opened without O_TRUNC, so that the file can be checked before it is
-    // emptied.
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // emptied; and without waiting, so that a FIFO nobody reads fails with
+    // ENXIO instead of hanging the run. The writes do wait, as usual.
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK,
+                    0666);
     if (fd < 0) {
       *error = posix_error(errno);
       return nullptr;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        ::fstat(fd, &st) != 0) {
       *error = posix_error(errno);
       ::close(fd);
       return nullptr;
     }
-    if (keep != nullptr && id_of(st) == *keep) {
-      error->reason = "it is the input file";
+    if (const std::string* reason = kept_reason(keep, id_of(st))) {
+      error->reason = *reason;
       error->not_found = false;
       ::close(fd);
       return nullptr;

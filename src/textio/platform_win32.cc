@@ -232,7 +232,7 @@ class win32_platform : public platform {
   }
 
   std::unique_ptr<output_file> create(const std::string& name,
-                                      const file_id* keep,
+                                      const kept_files& keep,
                                       os_error* error) override {
     // OPEN_ALWAYS, not CREATE_ALWAYS: an existing file is opened as it is,
     // so that it can be checked before it is emptied.
@@ -248,8 +248,10 @@ class win32_platform : public platform {
       ::CloseHandle(handle);
       return nullptr;
     }
-    if (facts.on_disk && keep != nullptr && facts.id == *keep) {
-      error->reason = "it is the input file";
+    const std::string* reason =
+        facts.on_disk ? kept_reason(keep, facts.id) : nullptr;
+    if (reason != nullptr) {
+      error->reason = *reason;
       error->not_found = false;
       ::CloseHandle(handle);
       return nullptr;

@@ -62,6 +62,8 @@ class text_reader {
   // The open failed because the file does not exist.
   bool not_found() const { return not_found_; }
   const file_id& id() const { return id_; }
+  // What the reader reads, for a message: 'in.txt', standard input.
+  const std::string& label() const { return label_; }
   const std::string& error() const { return error_; }
 
  private:

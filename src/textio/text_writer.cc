@@ -15,7 +15,7 @@ text_writer::text_writer(std::size_t capacity)
 text_writer::~text_writer() { close(); }
 
 void text_writer::open(platform& os, const std::string& name,
-                       const file_id* keep) {
+                       const kept_files& keep) {
   if (sink_ != nullptr) close();
   label_ = quote_name(name);
   failed_ = false;

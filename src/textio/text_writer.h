@@ -24,13 +24,13 @@ class text_writer {
   explicit text_writer(std::size_t capacity = kFileBlock);
   ~text_writer();
 
-  // Creates or empties the named file; but the file `keep`, when given, is
-  // never touched: the open fails. A failure sets failed and no file is
-  // made. A writer still open (on a file or an attached sink) closes it
-  // first; a failure of that close is not kept, so close() it yourself to
-  // learn of one.
+  // Creates or empties the named file; but a file of `keep` is never
+  // touched: the open fails with its reason. A failure sets failed and no
+  // file is made. A writer still open (on a file or an attached sink)
+  // closes it first; a failure of that close is not kept, so close() it
+  // yourself to learn of one.
   void open(platform& os, const std::string& name,
-            const file_id* keep = nullptr);
+            const kept_files& keep = {});
   // Writes to a sink the caller owns and keeps alive, e.g. standard output.
   void attach(byte_sink& sink, const std::string& label);
   // Flushes at the end of every write_text (for prompts on a console).

@@ -107,7 +107,7 @@ TEST(TextWriter, NeverEmptiesTheFileToKeep) {
   text_reader input;
   input.open(os, "in.txt");
   text_writer writer;
-  writer.open(os, "./in.txt", &input.id());
+  writer.open(os, "./in.txt", {{input.id(), "it is the input file"}});
   writer.write_text("x");
   writer.close();
   EXPECT_EQ(os.files["in.txt"], "precious");

@@ -34,6 +34,10 @@ std::string failure(const char* verb, const std::string& label,
   return std::string("cannot ") + verb + " " + label + ": " + reason;
 }
 
+std::string out_of_memory(const std::string& label) {
+  return "out of memory while reading " + label;
+}
+
 bool holds_nul(const std::string& name) {
   return name.find('\0') != std::string::npos;
 }

@@ -42,6 +42,10 @@ std::string quote_name(std::string_view name);
 std::string failure(const char* verb, const std::string& label,
                     const std::string& reason);
 
+// "out of memory while reading <label>": a value, an answer or the text
+// held for the keyword needed more memory than the system grants.
+std::string out_of_memory(const std::string& label);
+
 // A name is handed to the system as a C string, which would end it at a NUL
 // byte and so name another file: such a name is refused with this reason.
 bool holds_nul(const std::string& name);
