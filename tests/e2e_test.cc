@@ -385,4 +385,40 @@ TEST_F(E2eTest, UsageLinesFitEightyColumns) {
   }
 }
 
+// The settings file is never emptied, by whatever name a piece reaches it;
+// the reason is the program's own, the same on every system.
+TEST_F(E2eTest, SettingsFileNamedAsAPieceIsKept) {
+  const tree before = {{"quorle_cut.ini", "in.txt\np\nK\nd/../quorle_cut.ini\n"},
+                       {"in.txt", "a\n"},
+                       {"p0000.d/", ""}};
+  put(before);
+  result r = run();
+  EXPECT_EQ(r.out, "initializing.\r\nstart\r\n1 files has made.");
+  EXPECT_EQ(r.err,
+            "quorle_cut: cannot create 'p0000.d/../quorle_cut.ini': it is the "
+            "settings file" + line_end_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.files, before);
+}
+
+// A name in a message shows its control bytes escaped, so that it cannot
+// act on the terminal or split the line; the system's reason follows.
+TEST_F(E2eTest, ControlBytesInANameAreShownEscaped) {
+  put({{"quorle_cut.ini", "in\x1b[2J\r\x7f\t.txt\np\nK\ntxt\n"}});
+  result r = run();
+  EXPECT_EQ(r.out, "initializing.\r\n0 files has made.");
+  EXPECT_EQ(r.status, 1);
+  const std::string head = "quorle_cut: cannot open 'in\\x1b[2J\\r\\x7f\\t.txt': ";
+  EXPECT_EQ(r.err.substr(0, head.size()), head);
+  const std::size_t end = r.err.size() - std::min(r.err.size(), line_end_.size());
+  EXPECT_EQ(r.err.substr(end), line_end_);
+  EXPECT_EQ(std::count_if(r.err.begin(), r.err.begin() + end,
+                          [](char c) {
+                            unsigned char b = static_cast<unsigned char>(c);
+                            return b < 0x20 || b == 0x7f;
+                          }),
+            0)
+      << r.err;
+}
+
 }  // namespace

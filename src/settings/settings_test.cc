@@ -75,12 +75,89 @@ TEST_F(SettingsTest, FileShapes) {
   }
 }
 
-TEST_F(SettingsTest, ReadErrorIsReported) {
+TEST_F(SettingsTest, FileReadIsKeptFromThePieces) {
+  os_->files[kSettingsFile] = "in\nout\nkey\next\n";
+  load();
+  EXPECT_TRUE(origin_.from_file);
+  EXPECT_TRUE(origin_.usable);
+  ASSERT_EQ(origin_.keep.size(), 1u);
+  EXPECT_EQ(origin_.keep[0].reason, "it is the settings file");
+}
+
+// The values after a read error may be cut short: they are not for use.
+TEST_F(SettingsTest, ReadErrorIsReportedAndTheValuesAreNotUsable) {
   os_->files[kSettingsFile] = "in\nout\nkey\next\n";
   os_->read_fails_after[kSettingsFile] = 6;
   EXPECT_EQ(show(load()), "[in][out][][][][]");
+  EXPECT_EQ(stdout_, "initializing.\r\n");
+  EXPECT_FALSE(origin_.usable);
   EXPECT_EQ(reports_, std::vector<std::string>{
                           "cannot read 'quorle_cut.ini': Input/output error"});
+}
+
+// Memory that runs out is told once, with what was being read; the values
+// are dropped.
+TEST_F(SettingsTest, MemoryThatRunsOutIsReported) {
+  static const struct {
+    const char* label;
+    bool from_file;
+    std::string out;
+    std::string report;
+  } cases[] = {
+      {"settings file", true, "initializing.\r\n",
+       "out of memory while reading 'quorle_cut.ini'"},
+      {"answers", false, "input file:output file:",
+       "out of memory while reading standard input"},
+  };
+  for (const auto& c : cases) {
+    os_ = std::make_unique<memory_platform>();
+    reports_.clear();
+    if (c.from_file) {
+      os_->files[kSettingsFile] = "in out\nkey\next\n";
+      os_->memory_fails_after[kSettingsFile] = 2;
+    } else {
+      os_->standard_input_data = "in out key ext\n";
+      os_->standard_input_memory_fails_after = 3;
+    }
+    EXPECT_EQ(show(load()), "[][][][][][]") << c.label;
+    EXPECT_EQ(stdout_, c.out) << c.label;
+    EXPECT_FALSE(origin_.usable) << c.label;
+    EXPECT_EQ(reports_, std::vector<std::string>{c.report}) << c.label;
+  }
+}
+
+// A read error on standard input is told once and ends the answers for
+// good, on a console too; the answers before it stand, and the one it cuts
+// short is empty.
+TEST_F(SettingsTest, ReadErrorOnStandardInputIsReportedOnce) {
+  static const struct {
+    std::size_t fails_after;
+    const char* values;
+  } cases[] = {
+      {7, "[in][out][][][][]"},  // after "in out "
+      {5, "[in][][][][][]"},     // after "in ou"
+  };
+  for (const auto& c : cases) {
+    for (bool console : {false, true}) {
+      os_ = std::make_unique<memory_platform>();
+      reports_.clear();
+      os_->standard_input_data = "in out key ext\n";
+      os_->standard_input_fails_after = c.fails_after;
+      os_->standard_input_console = console;
+      std::string label = std::to_string(c.fails_after) +
+                          (console ? " bytes, console" : " bytes");
+      EXPECT_EQ(show(load()), c.values) << label;
+      EXPECT_EQ(stdout_,
+                "input file:output file:cut-keyword:"
+                "output-file\x8A\x67\x92\xA3\x8E\x71:")
+          << label;
+      EXPECT_TRUE(origin_.usable) << label;
+      EXPECT_EQ(reports_,
+                std::vector<std::string>{
+                    "cannot read standard input: Input/output error"})
+          << label;
+    }
+  }
 }
 
 TEST_F(SettingsTest, PromptsWhenThereIsNoFile) {
@@ -90,6 +167,8 @@ TEST_F(SettingsTest, PromptsWhenThereIsNoFile) {
             "input file:output file:cut-keyword:"
             "output-file\x8A\x67\x92\xA3\x8E\x71:");
   EXPECT_TRUE(reports_.empty());
+  EXPECT_FALSE(origin_.from_file);
+  EXPECT_TRUE(origin_.keep.empty());
 }
 
 TEST_F(SettingsTest, PromptsOnEmptyInputLeaveFieldsEmpty) {

@@ -256,12 +256,53 @@ TEST_F(SplitFailure, MissingInputMakesNoPiece) {
                              "cannot open 'in.txt': No such file or directory"});
 }
 
-TEST_F(SplitFailure, EmptyInputName) {
-  os_.files[kSettingsFile] = "";
+TEST_F(SplitFailure, EmptyInputNameSaysWhatIsMissing) {
+  static const struct {
+    const char* label;
+    bool settings_file;
+    std::string out;
+    std::string report;
+  } cases[] = {
+      {"settings file", true, "initializing.\r\n0 files has made.",
+       "no input file named (line 1 of 'quorle_cut.ini' is empty)"},
+      {"prompts", false,
+       "0 files has made.input file:output file:cut-keyword:"
+       "output-file\x8A\x67\x92\xA3\x8E\x71:",
+       "no input file named ('quorle_cut.ini' is missing and standard input "
+       "gave no answer)"},
+  };
+  for (const auto& c : cases) {
+    memory_platform os;
+    if (c.settings_file) os.files[kSettingsFile] = "\np\nKEY\ntxt\n";
+    outcome got = run_on(os);
+    EXPECT_TRUE(os.created.empty()) << c.label;
+    EXPECT_EQ(got.out, c.out) << c.label;
+    EXPECT_EQ(got.reports, std::vector<std::string>{c.report}) << c.label;
+  }
+}
+
+// A value read before the error may be cut short and name another file:
+// nothing is opened and nothing is made.
+TEST_F(SplitFailure, SettingsReadErrorMakesNoPiece) {
+  os_.read_fails_after[kSettingsFile] = 9;  // "in.txt\np\nK"
   outcome got = run_on(os_);
+  EXPECT_TRUE(os_.created.empty());
   EXPECT_EQ(got.out, "initializing.\r\n0 files has made.");
+  EXPECT_EQ(got.reports,
+            std::vector<std::string>{
+                "cannot read 'quorle_cut.ini': Input/output error"});
+}
+
+// The pieces made before stay whole; the piece being made keeps what it was
+// given, without its footer; no piece follows.
+TEST_F(SplitFailure, MemoryThatRunsOutInTheCutKeepsThePiecesMade) {
+  os_.memory_fails_after["in.txt"] = 7;  // "a\nKEYb\n"
+  outcome got = run_on(os_);
+  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
+                               {"p0001.txt", "<\r\nKEYb"}}));
+  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n2 files has made.");
   EXPECT_EQ(got.reports, std::vector<std::string>{
-                             "cannot open '': No such file or directory"});
+                             "out of memory while reading 'in.txt'"});
 }
 
 TEST_F(SplitFailure, PieceThatCannotBeCreatedChangesNoOtherPiece) {
@@ -344,6 +385,18 @@ TEST_F(SplitFailure, InputNamedAsAPieceIsNeverEmptied) {
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
   EXPECT_EQ(got.reports, std::vector<std::string>{
                              "cannot create 'p0001.txt': it is the input file"});
+}
+
+TEST_F(SplitFailure, SettingsFileNamedAsAPieceIsNeverEmptied) {
+  os_.same_file["p0001.txt"] = kSettingsFile;
+  outcome got = run_on(os_);
+  EXPECT_EQ(os_.files[kSettingsFile], kIni);
+  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
+                               {"p0002.txt", wrap("KEYc")}}));
+  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
+  EXPECT_EQ(got.reports,
+            std::vector<std::string>{
+                "cannot create 'p0001.txt': it is the settings file"});
 }
 
 TEST_F(SplitFailure, StandardOutputGoneStillMakesEveryPiece) {

@@ -42,7 +42,13 @@ void console::read_word(std::string* field) {
     while (len < v.size() && !is_space(v[len])) ++len;
     field->append(v.data(), len);
     input_.consume(len);
-    if (len < v.size() || !input_.more()) return;
+    if (len < v.size()) return;
+    if (!input_.more()) {
+      // A word that a read error cut short is no answer: it might name
+      // another file.
+      if (!input_.error().empty()) field->clear();
+      return;
+    }
   }
 }
 

@@ -23,7 +23,8 @@ class console {
   // Skips white space on standard input and reads the next word into
   // *field; leaves *field alone when the input ends first. On a console an
   // end of input does not stick: the next call reads again. A read error
-  // ends the input for good; standard_input().error() tells it.
+  // ends the input for good, and the word it cuts short is left empty;
+  // standard_input().error() tells it.
   void read_word(std::string* field);
   const text_reader& standard_input() const { return input_; }
 
