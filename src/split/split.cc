@@ -214,12 +214,14 @@ void run(platform& os, const report_fn& report, std::size_t block) {
   settings_origin origin;
   settings values = load_settings(os, con, report, &origin);
   std::int64_t piece_count = 0;
-  if (!origin.usable) {
-    // A value may be cut short: the input is not opened, no piece is made.
-  } else if (values.input_file.empty()) {
-    report(no_input_named(origin));
-  } else {
-    piece_count = cut_input(os, con, values, origin.keep, report, block);
+  // Settings whose read failed may hold a value cut short: with them the
+  // input is not opened and no piece is made.
+  if (origin.usable) {
+    if (values.input_file.empty()) {
+      report(no_input_named(origin));
+    } else {
+      piece_count = cut_input(os, con, values, origin.keep, report, block);
+    }
   }
   con.console_out.write_number(piece_count);
   con.console_out.write_text(" files has made.");
