@@ -228,7 +228,9 @@ TEST_F(E2eTest, PromptsFromAFileOrAPipe) {
 TEST_F(E2eTest, NoSettingsAndNoStandardInput) {
   result r = run();
   EXPECT_EQ(r.out, std::string("0 files has made.") + kPrompts);
-  EXPECT_EQ(r.err, stderr_for({{"cannot open ''", kNoPath}}));
+  EXPECT_EQ(r.err,
+            "quorle_cut: no input file named ('quorle_cut.ini' is missing and "
+            "standard input gave no answer)" + line_end_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.files, tree{});
 }
