@@ -6,6 +6,8 @@
 namespace quorle_cut {
 namespace {
 
+constexpr char kKeepSettings[] = "it is the settings file";
+
 // Every read runs, whatever the ones before met: once the end of the file
 // is reached, each later read stores an empty text.
 void read_values(text_reader& file, settings* values) {
@@ -37,7 +39,13 @@ settings load_settings(platform& os, console& con, const report_fn& report,
   text_reader file;
   file.open(os, kSettingsFile);
   if (file.failed()) {
-    if (!file.not_found()) report(file.error());
+    if (!file.not_found()) {
+      report(file.error());
+      // A settings file that cannot be read is still no piece to empty.
+      file_id id;
+      if (os.identify(kSettingsFile, &id))
+        origin->keep.push_back({id, kKeepSettings});
+    }
     const text_reader& answers = con.standard_input();
     try {
       prompt_settings(con, &values);
@@ -51,7 +59,7 @@ settings load_settings(platform& os, console& con, const report_fn& report,
     return values;
   }
   origin->from_file = true;
-  origin->keep.push_back({file.id(), "it is the settings file"});
+  origin->keep.push_back({file.id(), kKeepSettings});
   try {
     read_values(file, &values);
   } catch (const std::bad_alloc&) {

@@ -399,6 +399,20 @@ TEST_F(SplitFailure, SettingsFileNamedAsAPieceIsNeverEmptied) {
                 "cannot create 'p0001.txt': it is the settings file"});
 }
 
+// Unreadable, the settings file leads to the questions, and is still kept.
+TEST_F(SplitFailure, SettingsFileThatCannotBeReadIsNeverEmptied) {
+  os_.open_fails[kSettingsFile] = "Permission denied";
+  os_.standard_input_data = "in.txt p KEY txt";
+  os_.same_file["p0001.txt"] = kSettingsFile;
+  outcome got = run_on(os_);
+  EXPECT_EQ(os_.files[kSettingsFile], kIni);
+  EXPECT_EQ(got.files, (pieces{{"p0000.txt", "a"}, {"p0002.txt", "KEYc"}}));
+  EXPECT_EQ(got.reports,
+            (std::vector<std::string>{
+                "cannot open 'quorle_cut.ini': Permission denied",
+                "cannot create 'p0001.txt': it is the settings file"}));
+}
+
 TEST_F(SplitFailure, StandardOutputGoneStillMakesEveryPiece) {
   os_.standard_output_limit = 0;
   outcome got = run_on(os_);

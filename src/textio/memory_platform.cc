@@ -189,6 +189,12 @@ std::unique_ptr<output_file> memory_platform::create(const std::string& name,
       close_fault == close_fails.end() ? std::string() : close_fault->second);
 }
 
+bool memory_platform::identify(const std::string& name, file_id* id) {
+  if (files.count(resolve(name)) == 0) return false;
+  *id = id_of(name);
+  return true;
+}
+
 byte_source& memory_platform::standard_input() {
   if (stdin_ == nullptr) {
     stdin_ = std::make_unique<stdin_source>(

@@ -60,6 +60,7 @@ class memory_platform : public platform {
   std::unique_ptr<output_file> create(const std::string& name,
                                       const kept_files& keep,
                                       os_error* error) override;
+  bool identify(const std::string& name, file_id* id) override;
   byte_source& standard_input() override;
   byte_sink& standard_output() override;
   bool standard_input_is_console() override {

@@ -92,6 +92,11 @@ class platform {
                                               const kept_files& keep,
                                               os_error* error) = 0;
 
+  // The identity of the file that `name` names, found without reading it,
+  // so that a file that cannot be read can still be kept. False when the
+  // name names no file.
+  virtual bool identify(const std::string& name, file_id* id) = 0;
+
   virtual byte_source& standard_input() = 0;
   virtual byte_sink& standard_output() = 0;
   virtual bool standard_input_is_console() = 0;

@@ -181,6 +181,13 @@ class posix_platform : public platform {
     return std::make_unique<posix_output_file>(fd);
   }
 
+  bool identify(const std::string& name, file_id* id) override {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) return false;
+    *id = id_of(st);
+    return true;
+  }
+
   byte_source& standard_input() override { return stdin_; }
   byte_sink& standard_output() override { return stdout_; }
   bool standard_input_is_console() override { return ::isatty(STDIN_FILENO); }

@@ -264,6 +264,21 @@ class win32_platform : public platform {
     return std::make_unique<win32_output_file>(handle);
   }
 
+  bool identify(const std::string& name, file_id* id) override {
+    // No access asked for: the attributes can be read even where the data
+    // cannot. Backup semantics let a folder be opened too.
+    HANDLE handle = ::CreateFileA(
+        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    handle_facts facts;
+    os_error error;
+    bool known = look_at(handle, &facts, &error) && facts.on_disk;
+    ::CloseHandle(handle);
+    if (known) *id = facts.id;
+    return known;
+  }
+
   byte_source& standard_input() override { return stdin_; }
   byte_sink& standard_output() override { return stdout_; }
   bool standard_input_is_console() override {
