@@ -1,5 +1,6 @@
 #include "corpus.h"
 
+#include <algorithm>
 #include <string>
 
 namespace quorle_cut {
@@ -75,26 +76,36 @@ void add_prose(random_numbers& random, std::size_t length, std::string* text) {
   text->resize(goal);
 }
 
-std::string chapter_line(random_numbers& random, std::uint64_t number) {
+// Appends `length` bytes of 'b' to *text: a text in which a keyword made of
+// 'b's with one other byte at its end nearly matches everywhere.
+void add_bees(random_numbers&, std::size_t length, std::string* text) {
+  text->append(length, 'b');
+}
+
+using fill_fn = void (*)(random_numbers& random, std::size_t length,
+                         std::string* text);
+
+std::string chapter_line(random_numbers& random, std::uint64_t number,
+                         fill_fn fill = add_prose) {
   std::string line = "Chapter " + std::to_string(number) + " ";
-  add_prose(random, random.between(8, 40), &line);
+  fill(random, random.between(8, 40), &line);
   return line;
 }
 
-// Lines of prose up to `size` bytes (the last line may be cut short), with
+// Lines of `fill` up to `size` bytes (the last line may be cut short), with
 // a chapter line whenever `spacing` bytes have passed since the last one.
 void write_lines(output& out, random_numbers& random, std::uint64_t size,
-                 std::uint64_t spacing) {
+                 std::uint64_t spacing, fill_fn fill = add_prose) {
   std::string line;
   std::uint64_t chapter = 0;
   std::uint64_t since = 0;
   while (out.written() < size) {
     line.clear();
     if (since >= spacing) {
-      line = chapter_line(random, ++chapter);
+      line = chapter_line(random, ++chapter, fill);
       since = 0;
     } else if (random.next() % 10 != 0) {
-      add_prose(random, random.between(20, 200), &line);
+      fill(random, random.between(20, 200), &line);
     }
     line += "\r\n";
     // The last line is cut short, but still ends with CR LF.
@@ -141,6 +152,19 @@ bool make_corpus(const std::string& kind, std::uint64_t size,
     write_lines(out, random, size, 2048);
   } else if (kind == "longline") {
     write_long_line(out, random, size);
+  } else if (kind == "bees") {
+    write_lines(out, random, size, size / 1024 < 256 ? 256 : size / 1024,
+                add_bees);
+  } else if (kind == "keyword") {
+    std::string prose;
+    while (out.written() < size) {
+      prose.clear();
+      add_prose(random,
+                static_cast<std::size_t>(
+                    std::min<std::uint64_t>(size - out.written(), 4096)),
+                &prose);
+      out.put(prose);
+    }
   } else {
     return false;
   }

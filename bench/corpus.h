@@ -21,6 +21,11 @@ using put_fn = std::function<void(const char* data, std::size_t size)>;
 //             line every size/1024 bytes (about 1,000 pieces)
 //   many:     the same prose with a chapter line about every 2 KiB
 //   longline: one line, the keyword four times, CR LF only at the very end
+//   bees:     like novel, but the lines hold only 'b's (the chapter lines
+//             "Chapter N " and 'b's): text that nearly matches a keyword
+//             of 'b's ending in another byte everywhere
+//   keyword:  one line of prose without a line end, for a keyword longer
+//             than any line of the other corpora
 bool make_corpus(const std::string& kind, std::uint64_t size,
                  std::uint64_t seed, const put_fn& put);
 

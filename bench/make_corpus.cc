@@ -1,5 +1,5 @@
 // Writes one benchmark corpus to a file:
-//   make_corpus novel|many|longline BYTES FILE [SEED]
+//   make_corpus novel|many|longline|bees|keyword BYTES FILE [SEED]
 // The same arguments always give the same bytes (see corpus.h).
 #include <cerrno>
 #include <cstdint>
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   if (argc < 4 || argc > 5 || !number(argv[2], &size) ||
       (argc == 5 && !number(argv[4], &seed))) {
     std::fprintf(stderr,
-                 "usage: make_corpus novel|many|longline BYTES FILE [SEED]\n");
+                 "usage: make_corpus novel|many|longline|bees|keyword BYTES "
+                 "FILE [SEED]\n");
     return 2;
   }
   const char* name = argv[3];
