@@ -1,6 +1,7 @@
 // Micro-benchmarks of the hot loops, over text held in memory: the reader's
-// text-mode translation, the line and keyword scan of copy_piece, and the
-// writer. Each reports the bytes of text it went through per second.
+// text-mode translation, the line and keyword scan of copy_piece, the
+// keyword search alone, and the writer. Each reports the bytes of text it went
+// through per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "split/search.h"
 #include "split/split.h"
 #include "textio/join.h"
 #include "textio/text_reader.h"
@@ -78,8 +80,16 @@ const std::string& corpus(const std::string& kind) {
   static const std::string many = bench::corpus_text("many", kCorpusSize);
   static const std::string longline =
       bench::corpus_text("longline", kCorpusSize);
+  static const std::string bees = bench::corpus_text("bees", kCorpusSize);
   if (kind == "many") return many;
   if (kind == "longline") return longline;
+  static const std::string ab = [] {
+    std::string s;
+    for (std::size_t i = 0; i < kCorpusSize / 2; ++i) s += "ab";
+    return s;
+  }();
+  if (kind == "bees") return bees;
+  if (kind == "ab") return ab;
   return novel;
 }
 
@@ -125,6 +135,7 @@ BENCHMARK_CAPTURE(BM_Reader, as_read_crlf, corpus("novel"), line_ends::kAsRead);
 void BM_CopyPiece(benchmark::State& state, std::string kind,
                   std::string keyword) {
   aligned_text text(corpus(kind));
+  const keyword_finder finder(keyword);
   std::size_t pieces = 0;
   for (auto _ : state) {
     memory_source source(text.text());
@@ -135,7 +146,7 @@ void BM_CopyPiece(benchmark::State& state, std::string kind,
     bool in_carry = false;
     while (!reader.at_end()) {
       writer.attach(sink, "piece");
-      copy_piece(reader, writer, keyword, &in_carry);
+      copy_piece(reader, writer, finder, &in_carry);
       writer.close();
       ++pieces;
     }
@@ -155,6 +166,52 @@ BENCHMARK_CAPTURE(BM_CopyPiece, common_first_byte, "novel", "thex");
 // A long keyword whose first half is common prose.
 BENCHMARK_CAPTURE(BM_CopyPiece, long_keyword, "novel",
                   "the house before the window of the river Chapter 9999999");
+
+// Near misses everywhere: lines of 'b' and a keyword of 'b's that ends in
+// another byte.
+BENCHMARK_CAPTURE(BM_CopyPiece, near_misses_31, "bees",
+                  std::string(30, 'b') + "a");
+
+// The keyword search alone, block after block as the cut searches, every
+// occurrence found; with `standard`, std::string_view::find instead, for a
+// reference.
+void BM_Finder(benchmark::State& state, std::string kind, std::string keyword,
+               bool standard) {
+  const std::string& text = corpus(kind);
+  const keyword_finder finder(keyword);
+  const std::size_t overlap = keyword.size() - 1;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    std::string_view rest = text;
+    while (rest.size() > overlap) {
+      std::string_view block = rest.substr(0, kFileBlock + overlap);
+      std::size_t at = standard ? block.find(keyword) : finder.find(block);
+      if (at != std::string_view::npos) ++found;
+      rest.remove_prefix(at != std::string_view::npos ? at + 1
+                                                      : block.size() - overlap);
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+
+// Each as the finder and as the standard search.
+#define FINDER_BENCHMARK(name, kind, keyword)               \
+  BENCHMARK_CAPTURE(BM_Finder, name, kind, keyword, false); \
+  BENCHMARK_CAPTURE(BM_Finder, name##_standard, kind, keyword, true)
+
+FINDER_BENCHMARK(novel, "novel", "Chapter");
+FINDER_BENCHMARK(near_misses, "bees", "Chapter");
+// Near misses at every byte: a keyword of 'b's that ends in another byte.
+FINDER_BENCHMARK(near_misses_4, "bees", "bbba");
+FINDER_BENCHMARK(near_misses_31, "bees", std::string(30, 'b') + "a");
+FINDER_BENCHMARK(near_misses_32, "bees", std::string(31, 'b') + "a");
+// Near misses that no scan for one byte can skip: "ab" again and again, and
+// a keyword of "ab"s that ends in another "b".
+FINDER_BENCHMARK(periodic_31, "ab", "abababababababababababababababb");
+// A keyword longer than any line, of the same prose as the text.
+FINDER_BENCHMARK(prose_1k, "novel", bench::corpus_text("keyword", 1024, 2));
 
 // The writer: piece bodies as spans without line ends, and texts whose
 // LFs become CR LF.

@@ -3,8 +3,53 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/textio.h"
+
 namespace quorle_cut {
 namespace {
+
+// The scan gives way to the two-way search once the compares at the places
+// where the keyword's least common byte stands cost more than this many
+// bytes...
+// ...from the start, so that a few near misses early in a short text do
+// not set up the two-way search;
+constexpr std::size_t kHeadStart = 4096;
+// ...and for every byte scanned: a compare at every fourth byte costs about
+// what the two-way search costs per byte.
+constexpr std::size_t kCostPerByte = 4;
+// Each place where the least common byte stands costs at least this many
+// bytes, and is compared this many at first and twice as many each time
+// after: stopping the scan and calling a compare cost about as much as
+// comparing a short span, and doubling spans keep the cost of a long near
+// match within twice the bytes that matched.
+constexpr std::size_t kFirstSpan = 16;
+
+// How common a byte is in text, from 10 (rare) up: a guess that steers the
+// scan to the keyword's least common byte.
+int commonness(unsigned char c) {
+  if (c == ' ') return 100;
+  if (c != 0 && std::strchr("etaoinsrh", c) != nullptr) return 90;
+  // The rarest letters of English, rarer than its full stops and commas.
+  if (c != 0 && std::strchr("jqxz", c) != nullptr) return 45;
+  if (c >= 'a' && c <= 'z') return 70;
+  if (c >= 0x80) return 60;  // the bytes of non-ASCII characters
+  if (c == '.' || c == ',') return 50;
+  if (c >= '0' && c <= '9') return 40;
+  if (c >= 'A' && c <= 'Z') return 30;
+  if (c >= 0x20 && c < 0x7f) return 20;
+  return 10;
+}
+
+// The first `c` in [at, end), or end: the first few places one by one, so
+// that a byte that comes often costs no call, and memchr beyond.
+const char* find_byte(const char* at, const char* end, char c) {
+  const char* const looked = at + std::min<std::ptrdiff_t>(end - at, 8);
+  for (; at < looked; ++at) {
+    if (*at == c) return at;
+  }
+  const void* hit = std::memchr(at, c, static_cast<std::size_t>(end - at));
+  return hit == nullptr ? end : static_cast<const char*>(hit);
+}
 
 unsigned char byte_at(std::string_view s, std::ptrdiff_t i) {
   return static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
@@ -48,8 +93,9 @@ two_way_finder::two_way_finder(std::string_view keyword) : keyword_(keyword) {
   critical_ = std::max(i, j);
   period_ = i > j ? p : q;
   std::size_t left = static_cast<std::size_t>(critical_ + 1);
-  periodic_ = period_ + left <= keyword_.size() &&
-              std::memcmp(keyword_.data(), keyword_.data() + period_, left) == 0;
+  periodic_ =
+      period_ + left <= keyword_.size() &&
+      std::memcmp(keyword_.data(), keyword_.data() + period_, left) == 0;
   if (!periodic_) {
     period_ = std::max(left, keyword_.size() - left) + 1;
   }
@@ -66,6 +112,15 @@ std::size_t two_way_finder::find(std::string_view text,
   // How much of the left half is known to match after a shift by the period.
   std::ptrdiff_t memory = -1;
   while (j <= n - m) {
+    if (memory < 0) {
+      // With nothing known, the first byte of the right half is compared
+      // first and a mismatch there shifts by one: go straight to where it
+      // matches.
+      const char* const first = text.data() + ell + 1;
+      const char* at = find_byte(first + j, first + (n - m) + 1, x[ell + 1]);
+      j = at - first;
+      if (j > n - m) break;
+    }
     std::ptrdiff_t i = std::max(ell, memory) + 1;
     while (i < m && x[i] == text[i + j]) ++i;
     if (i < m) {
@@ -80,6 +135,85 @@ std::size_t two_way_finder::find(std::string_view text,
     memory = periodic_ ? m - per - 1 : -1;
   }
   return std::string_view::npos;
+}
+
+keyword_finder::keyword_finder(std::string_view keyword) : keyword_(keyword) {
+  int rank[256];
+  for (int c = 0; c < 256; ++c) rank[c] = commonness(c);
+  // In locals, which the stores of a char loop cannot alias: a long keyword
+  // is gone through at the speed of memory.
+  const unsigned char* const bytes =
+      reinterpret_cast<const unsigned char*>(keyword.data());
+  const std::size_t size = keyword.size();
+  std::size_t rare = 0;
+  int least = rank[bytes[0]];
+  for (std::size_t i = 1; i < size; ++i) {
+    if (rank[bytes[i]] < least) {
+      least = rank[bytes[i]];
+      rare = i;
+    }
+  }
+  rare_ = rare;
+}
+
+std::size_t keyword_finder::find(std::string_view text) const {
+  const std::size_t size = keyword_.size();
+  if (text.size() < size) return std::string_view::npos;
+  const char* const begin = text.data();
+  const char rare = keyword_[rare_];
+  const char* at = begin + rare_;
+  const char* const last = begin + (text.size() - size) + rare_;
+  std::size_t cost = 0;
+  for (;;) {
+    at = static_cast<const char*>(
+        std::memchr(at, rare, static_cast<std::size_t>(last - at) + 1));
+    if (at == nullptr) return std::string_view::npos;
+    std::size_t start = static_cast<std::size_t>(at - begin) - rare_;
+    if (matches_at(text, start, &cost) && !ends_in_line_end(text, start)) {
+      return start;
+    }
+    if (at == last) return std::string_view::npos;
+    ++at;
+    if (cost > kHeadStart + kCostPerByte * (start + 1)) {
+      return find_two_way(text, start + 1);
+    }
+  }
+}
+
+bool keyword_finder::matches_at(std::string_view text, std::size_t at,
+                                std::size_t* cost) const {
+  const char* const t = text.data() + at;
+  const std::size_t size = keyword_.size();
+  *cost += kFirstSpan;
+  // Where the least common byte stands by chance, a look at the first and
+  // the last byte mostly rules the place out without a call.
+  if (t[0] != keyword_[0] || t[size - 1] != keyword_[size - 1]) return false;
+  for (std::size_t done = 0, span = kFirstSpan; done < size;
+       done += span, span *= 2) {
+    if (done > 0) *cost += span;
+    if (std::memcmp(t + done, keyword_.data() + done,
+                    std::min(span, size - done)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool keyword_finder::ends_in_line_end(std::string_view text,
+                                      std::size_t at) const {
+  std::size_t end = at + keyword_.size();
+  return keyword_.back() == kCr && end < text.size() && text[end] == kLf;
+}
+
+std::size_t keyword_finder::find_two_way(std::string_view text,
+                                         std::size_t from) const {
+  if (!two_way_) two_way_.emplace(keyword_);
+  for (;; ++from) {
+    from = two_way_->find(text, from);
+    if (from == std::string_view::npos || !ends_in_line_end(text, from)) {
+      return from;
+    }
+  }
 }
 
 }  // namespace quorle_cut

@@ -1,15 +1,18 @@
-// The two-way substring search (Crochemore and Perrin): linear time in the
-// text and the keyword whatever their bytes, with no tables; the cut turns to
-// it when a plain scan-and-compare keeps nearly matching.
+// The keyword search of the cut: a scan for the keyword's least common byte
+// with a compare wherever it stands, and the two-way search (Crochemore and
+// Perrin) for text on which those compares keep nearly matching. Both take
+// time linear in the text whatever the keyword.
 #ifndef QUORLE_CUT_SPLIT_SEARCH_H_
 #define QUORLE_CUT_SPLIT_SEARCH_H_
 
 #include <cstddef>
-#include <string>
+#include <optional>
 #include <string_view>
 
 namespace quorle_cut {
 
+// Linear time in the text and the keyword whatever their bytes, with no
+// tables.
 class two_way_finder {
  public:
   // Keeps a view of `keyword`, which must not be empty and must outlive the
@@ -21,11 +24,40 @@ class two_way_finder {
   std::size_t find(std::string_view text, std::size_t from = 0) const;
 
  private:
-
   std::string_view keyword_;
   std::ptrdiff_t critical_ = -1;  // last index of the left half
   std::size_t period_ = 1;
   bool periodic_ = false;
+};
+
+// Finds a keyword that holds no LF in text read with line_ends::kAsRead, one
+// block after another. Built once for a run: the two-way search it turns to
+// is set up at the first need and kept.
+class keyword_finder {
+ public:
+  // Keeps a view of `keyword`, which must not be empty and must outlive the
+  // finder.
+  explicit keyword_finder(std::string_view keyword);
+
+  // Where the first occurrence in `text` begins, or npos. A keyword that
+  // ends in CR does not occur where an LF follows that CR: there the CR is
+  // part of a line end.
+  std::size_t find(std::string_view text) const;
+
+  std::string_view keyword() const { return keyword_; }
+
+ private:
+  // Whether the keyword's bytes stand at `at` in `text`; adds the cost of
+  // finding out to *cost.
+  bool matches_at(std::string_view text, std::size_t at,
+                  std::size_t* cost) const;
+  // Whether the keyword at `at` ends in the CR of a line end.
+  bool ends_in_line_end(std::string_view text, std::size_t at) const;
+  std::size_t find_two_way(std::string_view text, std::size_t from) const;
+
+  std::string_view keyword_;
+  std::size_t rare_ = 0;  // where the keyword's least common byte stands
+  mutable std::optional<two_way_finder> two_way_;
 };
 
 }  // namespace quorle_cut

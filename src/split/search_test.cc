@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace quorle_cut {
 namespace {
@@ -59,6 +60,117 @@ TEST(TwoWayFinder, NearMissesStayFast) {
   keyword.back() = 'b';
   std::string text(4 * 1024 * 1024, 'a');
   two_way_finder finder(keyword);
+  EXPECT_EQ(finder.find(text), std::string::npos);
+  text += "b";
+  EXPECT_EQ(finder.find(text), text.size() - keyword.size());
+}
+
+// The finder's rule by the standard search: the first occurrence, except
+// where a keyword that ends in CR stands before an LF.
+std::size_t reference_find(std::string_view text, std::string_view keyword) {
+  for (std::size_t at = text.find(keyword); at != std::string_view::npos;
+       at = text.find(keyword, at + 1)) {
+    std::size_t end = at + keyword.size();
+    if (keyword.back() != '\r' || end == text.size() || text[end] != '\n') {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+TEST(KeywordFinder, Cases) {
+  const std::string bees(5000, 'b');
+  std::string crlf_lines;
+  for (int i = 0; i < 2000; ++i) crlf_lines += "b\r\n";
+  static const struct {
+    const char* label;
+    std::string keyword;
+    std::string text;
+  } cases[] = {
+      {"one byte", "K", "abKcK"},
+      {"one byte, absent", "K", "abc"},
+      {"one byte at the very end", "K", "abcK"},
+      {"lone CR", "\r", "a\r\nb\rc"},
+      {"periodic", "abab", "abaabababab"},
+      {"periodic, one byte", "aaaa", "aaabaaabaaaa"},
+      {"rare byte first", "Qxxxx", "xQxxxQxxxxx"},
+      {"rare byte last", "xxxxQ", "xxQxxxQxxxxQ"},
+      {"rare byte first, near misses", "Qab", "QaQaQaQab"},
+      {"rare byte last, near misses", "abQ", "aQbQabQ"},
+      {"longer than the text", "abcdef", "abc"},
+      {"as long as the text", "abc", "abc"},
+      {"ends in CR before an LF", "KEY\r", "KEY\r\nKEY\rx"},
+      {"ends in CR at the end of the text", "KEY\r", "aKEY\r\nKEY\r"},
+      {"ends in CR, every one before an LF", "KEY\r", "KEY\r\nKEY\r\n"},
+      {"NUL bytes", std::string("\0b", 2), std::string("a\0\0b", 4)},
+      {"high bytes", "\xff\x80", "a\x80\xff\x80"},
+      // Near misses at every byte: the two-way search takes over.
+      {"31 bytes, near misses", std::string(30, 'b') + "a", bees + "a"},
+      {"31 bytes, near misses, absent", std::string(30, 'b') + "a", bees},
+      {"ends in CR, near misses before LFs", "b\r", crlf_lines + "b\rx"},
+      {"ends in CR, near misses, absent", "b\r", crlf_lines},
+      {"long, near misses", bees.substr(0, 300) + "a" + bees.substr(0, 300),
+       bees + "a" + bees},
+  };
+  for (const auto& c : cases) {
+    keyword_finder finder(c.keyword);
+    EXPECT_EQ(finder.find(c.text), reference_find(c.text, c.keyword))
+        << c.label;
+  }
+}
+
+// Against the standard search, on small alphabets where periodic keywords
+// and near misses are common, with texts long enough for the two-way
+// search to take over. One finder serves many texts, as in a run.
+TEST(KeywordFinder, AgreesWithTheStandardSearch) {
+  static const char* const alphabets[] = {"ab", "abc", "ab\r\n", "b\r\n"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 400; ++round) {
+    const std::string letters = alphabets[round % 4];
+    auto word = [&](std::size_t most, bool lf) {
+      std::string s(random() % (most + 1), 'a');
+      for (char& c : s) {
+        do {
+          c = letters[random() % letters.size()];
+        } while (!lf && c == '\n');
+      }
+      return s;
+    };
+    std::string keyword = word(40, false);
+    if (keyword.empty()) continue;
+    keyword_finder finder(keyword);
+    for (int text_round = 0; text_round < 10; ++text_round) {
+      std::string text = word(text_round % 2 == 0 ? 100 : 8000, true);
+      ASSERT_EQ(finder.find(text), reference_find(text, keyword))
+          << "keyword " << keyword << " in " << text;
+    }
+  }
+}
+
+// The occurrence at every place after a run of near misses, so that it
+// falls at every place before, at and after the two-way search takes over.
+TEST(KeywordFinder, FindsTheKeywordAfterAnyNumberOfNearMisses) {
+  static const char* const keywords[] = {
+      "bbba", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbba", "b\r", "bbbbbbbbbbbbbbbbb\r"};
+  for (const std::string keyword : keywords) {
+    keyword_finder finder(keyword);
+    std::string near_misses;
+    for (int n = 0; n < 1500; ++n) {
+      near_misses += keyword.back() == '\r' ? "b\r\n" : "b";
+      std::string text = near_misses + keyword + "b";
+      ASSERT_EQ(finder.find(text), reference_find(text, keyword))
+          << keyword << " after " << n << " near misses";
+    }
+  }
+}
+
+TEST(KeywordFinder, NearMissesStayFast) {
+  // Quadratic for a scan-and-compare search that never gave way: each of
+  // the 4 MiB positions would compare 64 KiB.
+  std::string keyword(64 * 1024, 'a');
+  keyword.back() = 'b';
+  std::string text(4 * 1024 * 1024, 'a');
+  keyword_finder finder(keyword);
   EXPECT_EQ(finder.find(text), std::string::npos);
   text += "b";
   EXPECT_EQ(finder.find(text), text.size() - keyword.size());

@@ -1,103 +1,22 @@
 #include "split/split.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
-#include <optional>
-
-#include "split/search.h"
 
 namespace quorle_cut {
 namespace {
 
-// How common a byte is in text, from 0 (rare) up: a guess that steers the
-// keyword search to the keyword's least common byte.
-int commonness(unsigned char c) {
-  if (c == ' ') return 100;
-  if (c != 0 && std::strchr("etaoinsrh", c) != nullptr) return 90;
-  if (c >= 'a' && c <= 'z') return 70;
-  if (c >= 0x80) return 60;  // the bytes of non-ASCII characters
-  if (c == '.' || c == ',') return 50;
-  if (c >= '0' && c <= '9') return 40;
-  if (c >= 'A' && c <= 'Z') return 30;
-  if (c >= 0x20 && c < 0x7f) return 20;
-  return 10;
-}
-
-// Finds a keyword that holds no LF in text read with line_ends::kAsRead.
-// memchr runs over the keyword's least common byte, and only where that
-// byte stands is the whole keyword compared. Should a long keyword's byte
-// turn out common in the text, so that the compares cost far more than the
-// scan, the search goes on with the two-way algorithm, whose time stays
-// linear in the text whatever the keyword.
-class keyword_finder {
- public:
-  explicit keyword_finder(std::string_view keyword) : keyword_(keyword) {
-    for (std::size_t i = 1; i < keyword.size(); ++i) {
-      if (commonness(static_cast<unsigned char>(keyword[i])) <
-          commonness(static_cast<unsigned char>(keyword[rare_]))) {
-        rare_ = i;
-      }
-    }
-  }
-
-  // Where the first occurrence in `text` begins, or npos. A keyword that
-  // ends in CR does not occur where an LF follows that CR: there the CR is
-  // part of a line end.
-  std::size_t find(std::string_view text) const {
-    for (std::size_t from = 0;; ++from) {
-      from = find_from(text, from);
-      if (from == std::string_view::npos) return from;
-      std::size_t end = from + keyword_.size();
-      if (keyword_.back() != kCr || end == text.size() || text[end] != kLf) {
-        return from;
-      }
-    }
-  }
-
- private:
-  static constexpr std::size_t kLongKeyword = 32;
-
-  std::size_t find_from(std::string_view text, std::size_t from) const {
-    const std::size_t size = keyword_.size();
-    if (text.size() < from + size) return std::string_view::npos;
-    const char* const begin = text.data();
-    const char rare = keyword_[rare_];
-    const char* at = begin + from + rare_;
-    const char* const last = begin + (text.size() - size) + rare_;
-    std::size_t compared = 0;  // at most, in the compares that failed
-    for (;;) {
-      at = static_cast<const char*>(
-          std::memchr(at, rare, static_cast<std::size_t>(last - at) + 1));
-      if (at == nullptr) return std::string_view::npos;
-      if (std::memcmp(at - rare_, keyword_.data(), size) == 0) {
-        return static_cast<std::size_t>(at - rare_ - begin);
-      }
-      if (at == last) return std::string_view::npos;
-      ++at;
-      compared += size;
-      if (size >= kLongKeyword &&
-          compared > 4096 + 16 * static_cast<std::size_t>(at - begin)) {
-        return find_long(text, static_cast<std::size_t>(at - rare_ - begin));
-      }
-    }
-  }
-
-  std::size_t find_long(std::string_view text, std::size_t from) const {
-    if (!long_) long_.emplace(keyword_);
-    return long_->find(text, from);
-  }
-
-  std::string_view keyword_;
-  std::size_t rare_ = 0;
-  mutable std::optional<two_way_finder> long_;
-};
+// How far back from the end of a block copy_piece looks for an LF: a line
+// that ends there cannot hold the start of a keyword that the next block
+// completes, so that a long keyword holds back no more than a short line.
+// A longer look would cost more for a long line than the held-back
+// characters do.
+constexpr std::size_t kNearEnd = 4096;
 
 // Where the next cut comes in `text`: the first occurrence of the keyword;
 // for an empty keyword, the first character that is not part of a line end.
-std::size_t find_cut(std::string_view text, std::string_view keyword,
-                     const keyword_finder& finder) {
-  if (!keyword.empty()) return finder.find(text);
+std::size_t find_cut(std::string_view text, const keyword_finder& finder) {
+  if (!finder.keyword().empty()) return finder.find(text);
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == kLf) continue;
     if (text[i] == kCr && i + 1 < text.size() && text[i + 1] == kLf) continue;
@@ -127,7 +46,8 @@ void close_piece(text_writer& piece, const report_fn& report) {
 std::int64_t cut_input(platform& os, console& con, const settings& values,
                        kept_files keep, const report_fn& report,
                        std::size_t block) {
-  text_reader input(block, line_ends::kAsRead);
+  const keyword_finder finder(values.cut_keyword);
+  text_reader input(block, line_ends::kAsRead, finder.keyword().size());
   input.open(os, values.input_file);
   if (input.failed()) {
     report(input.error());
@@ -146,7 +66,7 @@ std::int64_t cut_input(platform& os, console& con, const settings& values,
       making = true;
       ++piece_count;
       piece.write_text(values.header);
-      copy_piece(input, piece, values.cut_keyword, &in_carry);
+      copy_piece(input, piece, finder, &in_carry);
       piece.write_text(values.footer);
       making = false;
       close_piece(piece, report);
@@ -168,8 +88,8 @@ std::string piece_name(const settings& values, std::int64_t number) {
 }
 
 void copy_piece(text_reader& reader, text_writer& writer,
-                std::string_view keyword, bool* in_carry) {
-  const keyword_finder finder(keyword);
+                const keyword_finder& finder, bool* in_carry) {
+  const std::string_view keyword = finder.keyword();
   for (;;) {
     std::string_view v = reader.view();
     if (*in_carry) {
@@ -186,7 +106,7 @@ void copy_piece(text_reader& reader, text_writer& writer,
       }
       continue;
     }
-    std::size_t cut = find_cut(v, keyword, finder);
+    std::size_t cut = find_cut(v, finder);
     if (cut != std::string_view::npos) {
       writer.write_joined(v.substr(0, cut));
       reader.consume(cut);
@@ -194,10 +114,15 @@ void copy_piece(text_reader& reader, text_writer& writer,
       return;
     }
     // Hold back the characters that may begin a keyword which the next
-    // block completes, and a CR whose LF may be held back with them.
+    // block completes, and a CR whose LF may be held back with them: at
+    // most the keyword's length, and none before an LF near the end (no
+    // keyword holds an LF).
     std::size_t take =
         v.size() -
         (keyword.empty() ? 0 : std::min(v.size(), keyword.size() - 1));
+    std::size_t near = std::max(take, v.size() - std::min(v.size(), kNearEnd));
+    std::size_t lf = v.substr(near).rfind(kLf);
+    if (lf != std::string_view::npos) take = near + lf + 1;
     if (take > 0 && take < v.size() && v[take - 1] == kCr) --take;
     writer.write_joined(v.substr(0, take));
     reader.consume(take);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "settings/settings.h"
+#include "split/search.h"
 #include "textio/platform.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -23,13 +24,14 @@ std::string piece_name(const settings& values, std::int64_t number);
 
 // Copies the input into the current piece up to the next cut: the lines are
 // joined without their line ends and empty lines are dropped. At a line that
-// holds `keyword` the text before it closes the piece, and the keyword with
-// the rest of its line (the carry) stays in the reader for the next piece;
-// *in_carry says so. Returns with reader.at_end() set when the input is
-// exhausted. The reader hands out line_ends::kAsRead, and the keyword holds
-// no LF (no line of the settings and no answer to a prompt does).
+// holds the finder's keyword the text before it closes the piece, and the
+// keyword with the rest of its line (the carry) stays in the reader for the
+// next piece; *in_carry says so. Returns with reader.at_end() set when the
+// input is exhausted. The reader hands out line_ends::kAsRead, and the
+// keyword holds no LF (no line of the settings and no answer to a prompt
+// does); an empty keyword cuts at the first character of every line.
 void copy_piece(text_reader& reader, text_writer& writer,
-                std::string_view keyword, bool* in_carry);
+                const keyword_finder& finder, bool* in_carry);
 
 // The whole run in the working directory of `os`. Each failure goes to
 // `report` as one line; the console output is the same either way. `block`

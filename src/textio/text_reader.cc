@@ -5,8 +5,8 @@
 
 namespace quorle_cut {
 
-text_reader::text_reader(std::size_t block, line_ends mode)
-    : block_(std::max<std::size_t>(block, 1)), mode_(mode) {}
+text_reader::text_reader(std::size_t block, line_ends mode, std::size_t kept)
+    : block_(std::max<std::size_t>(block, 1)), mode_(mode), kept_(kept) {}
 
 void text_reader::open(platform& os, const std::string& name) {
   label_ = quote_name(name);
@@ -49,7 +49,7 @@ bool text_reader::more() {
     return false;
   }
   for (;;) {
-    make_room();
+    const std::size_t size = make_room();
     std::size_t start = end_;
     std::size_t raw = start;
     if (pending_cr_) {
@@ -58,7 +58,7 @@ bool text_reader::more() {
     }
     std::size_t got = 0;
     os_error error;
-    if (!source_->read(buffer_.data() + raw, block_, &got, &error)) {
+    if (!source_->read(buffer_.data() + raw, size, &got, &error)) {
       if (error_.empty()) error_ = failure("read", label_, error.reason);
       input_over_ = true;
     } else if (got == 0) {
@@ -87,11 +87,18 @@ bool text_reader::more() {
   }
 }
 
-void text_reader::make_room() {
+std::size_t text_reader::make_room() {
   std::size_t keep = end_ - begin_;
   std::size_t lead = keep + (pending_cr_ ? 1 : 0);
-  if (buffer_.size() < lead + kCopyAlign + block_) {
-    buffer_.resize(lead + kCopyAlign + block_);
+  std::size_t size = read_size(keep);
+  if (buffer_.size() < lead + kCopyAlign + size) {
+    // At first room for a read and up to a block of characters kept (and a
+    // CR that waits for its LF); once more are kept, at once for the most,
+    // so that the buffer is not grown, and copied, again.
+    std::size_t first = std::min(kept_, block_) + 1 + kCopyAlign + block_;
+    std::size_t most = kept_ + 1 + kCopyAlign + read_size(kept_);
+    buffer_.resize(
+        std::max(lead + kCopyAlign + size, buffer_.empty() ? first : most));
   }
   std::size_t begin = in_step(buffer_.data() + lead, offset_);
   if (begin != begin_) {
@@ -99,6 +106,11 @@ void text_reader::make_room() {
     begin_ = begin;
     end_ = begin + keep;
   }
+  return size;
+}
+
+std::size_t text_reader::read_size(std::size_t keep) const {
+  return std::max(block_, 2 * keep);
 }
 
 std::size_t text_reader::translate(std::size_t from, std::size_t to) {

@@ -30,8 +30,13 @@ enum class line_ends {
 // spares a pass over the text.
 class text_reader {
  public:
+  // A read takes `block` characters, or twice as many as a caller that
+  // scans in blocks left in view() when that is more: moving them to make
+  // room costs at most half a copy of what is read. `kept` is the most such
+  // a caller leaves; the buffer grows for them at once.
   explicit text_reader(std::size_t block = kFileBlock,
-                       line_ends mode = line_ends::kTranslate);
+                       line_ends mode = line_ends::kTranslate,
+                       std::size_t kept = 0);
 
   // Opens an existing file; a failure (a missing file included) sets failed.
   void open(platform& os, const std::string& name);
@@ -71,12 +76,15 @@ class text_reader {
   // Turns CR LF into LF in [from, to) of the buffer, in place, and returns
   // where the text ends.
   std::size_t translate(std::size_t from, std::size_t to);
-  // Moves the characters not taken yet, and makes room for a block after
-  // them, so that the block lands in step with its offset in the file.
-  void make_room();
+  // Moves the characters not taken yet, and makes room for a read after
+  // them, so that it lands in step with its offset in the file. Returns how
+  // many characters that read takes.
+  std::size_t make_room();
+  std::size_t read_size(std::size_t keep) const;
 
   std::size_t block_;
   line_ends mode_;
+  std::size_t kept_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // view() is buffer_[begin_, end_)
   std::size_t end_ = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "textio/memory_platform.h"
@@ -120,6 +122,51 @@ TEST(TextReader, BlocksInEachMode) {
       if (block > 7 && c.raw.size() > 7) {
         EXPECT_GT(os.short_reads, 0u) << mode << ", block " << block;
       }
+    }
+  }
+}
+
+// Hands out the bytes of a text and records how many each read asked for.
+class recording_source : public byte_source {
+ public:
+  explicit recording_source(std::string data) : data_(std::move(data)) {}
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error*) override {
+    asked.push_back(size);
+    *got = std::min(size, data_.size() - at_);
+    data_.copy(data, *got, at_);
+    at_ += *got;
+    return true;
+  }
+  std::vector<std::size_t> asked;
+
+ private:
+  std::string data_;
+  std::size_t at_ = 0;
+};
+
+// A caller that keeps what it has read (as the cut keeps the start of a
+// long keyword) makes every read take at least twice as much, so that
+// moving the kept characters costs at most half a copy of what is read.
+TEST(TextReader, ReadsAtLeastTwiceWhatIsKept) {
+  const std::string data(100000, 'x');
+  for (std::size_t kept :
+       {std::size_t{0}, std::size_t{1000}, std::size_t{100000}}) {
+    recording_source source(data);
+    text_reader reader(16, line_ends::kAsRead, kept);
+    reader.attach(source, "x");
+    std::vector<std::size_t> held;
+    for (;;) {
+      held.push_back(reader.view().size());
+      if (!reader.more()) break;
+      // Keep the last 1000 characters at most, as a 1001-byte keyword would.
+      std::size_t view = reader.view().size();
+      reader.consume(view - std::min<std::size_t>(view, 1000));
+    }
+    EXPECT_EQ(reader.view(), data.substr(data.size() - 1000)) << kept;
+    for (std::size_t i = 0; i < source.asked.size(); ++i) {
+      EXPECT_EQ(source.asked[i], std::max<std::size_t>(16, 2 * held[i]))
+          << "read " << i << ", kept " << kept;
     }
   }
 }
