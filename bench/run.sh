@@ -2,6 +2,8 @@
 # Measures quorle_cut against the copy floor (dd bs=1M) and the nearest
 # standard tool (csplit) on three generated corpora, side by side in one run,
 # and prints a table of median wall times, their ratios and peak memory.
+# Then it times unlucky keywords against the plain one on the same input:
+# a keyword that nearly matches everywhere, and one far longer than a read.
 #
 #   bench/run.sh [--smoke] [--runs N] [--scale F] [--dir DIR] [--keep] [--micro]
 #
@@ -10,7 +12,7 @@
 #   --scale F  corpus size factor (default 1: novel 1 GiB, many 200 MiB,
 #              longline 1 GiB)
 #   --dir DIR  where the corpora and the pieces go (default $TMPDIR or /tmp);
-#              about 3.5 GiB at scale 1, removed at the end
+#              about 5 GiB at scale 1, removed at the end
 #   --keep     leave the corpora and the JSON results in place
 #   --micro    run the Google Benchmark micro-benchmarks too
 #
@@ -64,6 +66,34 @@ work=$(mktemp -d "$base_dir/quorle_cut-bench.XXXXXX")
 if [ $keep -eq 0 ]; then trap 'rm -rf "$work"' EXIT; fi
 mkdir -p "$work/run" "$work/json"
 
+# check.py CORPUS OUT [KEYWORD_FILE] prints how many pieces OUT holds, and
+# fails unless they hold the corpus without its line ends; with a keyword,
+# unless they are one more than the lines that hold it.
+cat >"$work/check.py" <<'EOF'
+import hashlib, os, re, sys
+corpus, out = sys.argv[1], sys.argv[2]
+# The corpora hold no lone CR, so dropping every CR and LF drops the line
+# ends and nothing else.
+want, got = hashlib.sha256(), hashlib.sha256()
+with open(corpus, "rb") as f:
+    for block in iter(lambda: f.read(1 << 24), b""):
+        want.update(block.translate(None, b"\r\n"))
+names = sorted(os.listdir(out), key=lambda n: int(re.sub(r"\D", "", n)))
+for n in names:
+    with open(os.path.join(out, n), "rb") as f:
+        got.update(f.read())
+if got.digest() != want.digest():
+    sys.exit("quorle_cut: the pieces of %s do not join up to the corpus" % corpus)
+if len(sys.argv) > 3:
+    keyword = open(sys.argv[3], "rb").read()
+    with open(corpus, "rb") as f:
+        cuts = sum(1 for line in f if keyword in line)
+    if len(names) != cuts + 1:
+        sys.exit("quorle_cut made %d pieces of %s, not %d"
+                 % (len(names), corpus, cuts + 1))
+print(len(names))
+EOF
+
 # ---- corpora ----
 declare -A size=(
   [novel]=$(python3 -c "print(int(1073741824 * $scale))")
@@ -108,24 +138,7 @@ for c in "${corpora[@]}"; do
   say "$c: checking the pieces"
   fresh_out
   "$bin/quorle_cut" >/dev/null
-  python3 - "$work/$c.txt" out <<'EOF'
-import hashlib, os, re, sys
-corpus, out = sys.argv[1], sys.argv[2]
-# The corpora hold no lone CR, so dropping every CR and LF drops the line
-# ends and nothing else.
-want, got = hashlib.sha256(), hashlib.sha256()
-with open(corpus, "rb") as f:
-    for block in iter(lambda: f.read(1 << 24), b""):
-        want.update(block.translate(None, b"\r\n"))
-names = sorted(os.listdir(out), key=lambda n: int(re.sub(r"\D", "", n)))
-for n in names:
-    with open(os.path.join(out, n), "rb") as f:
-        got.update(f.read())
-if got.digest() != want.digest():
-    sys.exit("quorle_cut: the pieces of %s do not join up to the corpus" % corpus)
-with open("pieces", "w") as f:
-    f.write(str(len(names)))
-EOF
+  python3 "$work/check.py" "$work/$c.txt" out >pieces
   fresh_out
   set_command csplit "$c"
   "${cmd[@]}"
@@ -194,6 +207,108 @@ targets = [
 print("\nTargets%s:" % (" (not judged at smoke size)" if smoke else ""))
 for text, met in targets:
     print("  %-40s %s" % (text, "-" if smoke else ("met" if met else "MISSED")))
+EOF
+
+# ---- unlucky keywords ----
+# Each unlucky keyword and the plain one (Chapter) cut the same input, taking
+# turns run by run: lines of 'b's and a 31-byte keyword of 'b's that ends in
+# 'a', which nearly matches at every byte; and a 64 MiB keyword of prose,
+# over prose lines and over one line of prose, where a keyword far longer
+# than a read must be held back between reads.
+mib() { python3 -c "print(int($1 * 1048576 * $scale))"; }
+"$bin/make_corpus" keyword "$(mib 64)" "$work/long.key"
+printf 'Chapter' >"$work/plain.key"
+printf 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbba' >"$work/near.key"
+unlucky=(near long long)
+inputs=(bees novel longline)
+input_mib=(256 512 512)  # at scale 1
+kw_json="$work/json/keywords"
+mkdir -p "$kw_json"
+run_in() { printf 'cd %s && %q' "$1" "$bin/quorle_cut"; }  # quoted folder
+for k in "${!unlucky[@]}"; do
+  input="$work/${inputs[$k]}-kw.txt"
+  say "making ${inputs[$k]} for the ${unlucky[$k]} keyword"
+  "$bin/make_corpus" "${inputs[$k]}" "$(mib "${input_mib[$k]}")" "$input"
+  sync
+  dirs=()
+  for key in plain "${unlucky[$k]}"; do
+    dir="$work/kw/$k-$key"
+    mkdir -p "$dir"
+    { printf '%s\nout/part\n' "$input"; cat "$work/$key.key"; printf '\ntxt\n'; } \
+      >"$dir/quorle_cut.ini"
+    dirs+=("$dir")
+  done
+  q=()
+  for dir in "${dirs[@]}"; do q+=("$(printf %q "$dir")"); done
+  prepare="rm -rf ${q[0]}/out ${q[1]}/out && mkdir ${q[0]}/out ${q[1]}/out && sync"
+
+  say "${inputs[$k]}: checking the pieces of both keywords"
+  for key in plain "${unlucky[$k]}"; do
+    dir="$work/kw/$k-$key"
+    bash -c "$prepare"
+    (cd "$dir" && /usr/bin/time -f %M -o "$kw_json/$k.$key.rss" \
+      "$bin/quorle_cut" >/dev/null)
+    python3 "$work/check.py" "$input" "$dir/out" "$work/$key.key" >/dev/null
+    wc -c <"$work/$key.key" >"$kw_json/$k.$key.size"
+  done
+  wc -c <"$input" >"$kw_json/$k.input.size"
+
+  say "${inputs[$k]}: $runs rounds of plain and ${unlucky[$k]}"
+  for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
+    args=(-n plain "$(run_in "${q[0]}")" -n "${unlucky[$k]}" "$(run_in "${q[1]}")")
+    if [ $((r % 2)) -eq 1 ]; then args=("${args[@]:3:3}" "${args[@]:0:3}"); fi
+    hyperfine --runs 1 --style none --shell bash --prepare "$prepare" \
+      --export-json "$kw_json/$k.$r.json" "${args[@]}" >/dev/null
+    [ $r -gt 0 ] || rm "$kw_json/$k.$r.json"
+  done
+  rm -rf "${dirs[0]}/out" "${dirs[1]}/out"
+  if [ $keep -eq 0 ]; then rm "$input"; fi
+done
+
+python3 - "$kw_json" "$smoke" "${inputs[*]}" "${unlucky[*]}" <<'EOF'
+import glob, json, os, statistics, sys
+folder, smoke = sys.argv[1], sys.argv[2] == "1"
+inputs, unlucky = (a.split() for a in sys.argv[3:5])
+what = {"bees": "lines of b", "novel": "prose lines", "longline": "one line"}
+size_of = lambda name: int(open(os.path.join(folder, name + ".size")).read())
+def amount(n):
+    return "%.0f MiB" % (n / 1048576) if n >= 1048576 else "%.0f KiB" % (n / 1024)
+rows, targets = [], []
+for k, (kind, key) in enumerate(zip(inputs, unlucky)):
+    times = {"plain": [], key: []}
+    for path in glob.glob(os.path.join(folder, "%d.*.json" % k)):
+        for result in json.load(open(path))["results"]:
+            times[result["command"]] += result["times"]
+    median = {n: statistics.median(t) for n, t in times.items()}
+    rss = {n: int(open(os.path.join(folder, "%d.%s.rss" % (k, n))).read().split()[-1]) / 1024
+           for n in times}
+    size = size_of("%d.%s" % (k, key)) / 1048576
+    labels = {"plain": "Chapter", "near": "31 bytes, b...ba",
+              "long": amount(size_of("%d.%s" % (k, key))) + " of prose"}
+    for n in ("plain", key):
+        rows.append(("%s, %s" % (what[kind], amount(size_of("%d.input" % k))), labels[n],
+                     "%.3f s" % median[n], "%.2f" % (median[n] / median["plain"]),
+                     "%.1f MiB" % rss[n]))
+    if kind != "longline":
+        targets.append(("%s: wall <= 2x plain" % what[kind],
+                        median[key] <= 2 * median["plain"]))
+    targets.append(("%s: peak RSS <= 16 MiB + 4x keyword" % what[kind],
+                    rss[key] <= 16 + 4 * size))
+    runs = len(times["plain"])
+head = ("input", "keyword", "median wall", "/ plain", "peak RSS")
+width = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, width)) + " |"
+print("\nUnlucky keywords: median of %d runs each; the ratio is the time over the plain keyword's on the same input.\n" % runs)
+print(line(head))
+print("|" + "|".join("-" * (w + 2) for w in width) + "|")
+for r in rows:
+    print(line(r))
+print("\nTargets%s:" % (" (not judged at smoke size)" if smoke else ""))
+for text, met in targets:
+    print("  %-44s %s" % (text, "-" if smoke else ("met" if met else "MISSED")))
+print("  (one line: no time target; what it costs beyond the plain keyword grows\n"
+      "   with the keyword, not the input: the settings line to load, the\n"
+      "   characters held back between reads)")
 EOF
 
 if [ $micro -eq 1 ] || [ $smoke -eq 1 ]; then
