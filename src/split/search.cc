@@ -8,21 +8,20 @@
 namespace quorle_cut {
 namespace {
 
-// The scan gives way to the two-way search once the compares at the places
-// where the keyword's least common byte stands cost more than this many
-// bytes...
-// ...from the start, so that a few near misses early in a short text do
-// not set up the two-way search;
+// The scan for the keyword's least common byte gives way to the two-way
+// search once the compares where that byte stands cost more, in bytes,
+// than kHeadStart and kCostPerByte for each byte scanned.
+
+// A few near misses early in a short text are not worth the switch.
 constexpr std::size_t kHeadStart = 4096;
-// ...and for every byte scanned: a compare at every fourth byte costs about
-// what the two-way search costs per byte.
+// A compare at every fourth byte costs what the two-way search does a byte.
 constexpr std::size_t kCostPerByte = 4;
-// Each place where the least common byte stands costs at least this many
-// bytes, and is compared this many at first and twice as many each time
-// after: stopping the scan and calling a compare cost about as much as
-// comparing a short span, and doubling spans keep the cost of a long near
-// match within twice the bytes that matched.
+// Stopping the scan costs about a compare of this many bytes; compares
+// start with so many and double, so a near miss costs at most twice its
+// matching bytes.
 constexpr std::size_t kFirstSpan = 16;
+// Places looked at one by one before memchr: a frequent byte costs no call.
+constexpr std::ptrdiff_t kLooksBeforeCall = 8;
 
 // How common a byte is in text, from 10 (rare) up: a guess that steers the
 // scan to the keyword's least common byte.
@@ -40,10 +39,10 @@ int commonness(unsigned char c) {
   return 10;
 }
 
-// The first `c` in [at, end), or end: the first few places one by one, so
-// that a byte that comes often costs no call, and memchr beyond.
+// The first `c` in [at, end), or end.
 const char* find_byte(const char* at, const char* end, char c) {
-  const char* const looked = at + std::min<std::ptrdiff_t>(end - at, 8);
+  const char* const looked =
+      at + std::min<std::ptrdiff_t>(end - at, kLooksBeforeCall);
   for (; at < looked; ++at) {
     if (*at == c) return at;
   }
@@ -138,6 +137,7 @@ std::size_t two_way_finder::find(std::string_view text,
 }
 
 keyword_finder::keyword_finder(std::string_view keyword) : keyword_(keyword) {
+  if (keyword.empty()) return;
   int rank[256];
   for (int c = 0; c < 256; ++c) rank[c] = commonness(c);
   // In locals, which the stores of a char loop cannot alias: a long keyword

@@ -35,8 +35,8 @@ class two_way_finder {
 // is set up at the first need and kept.
 class keyword_finder {
  public:
-  // Keeps a view of `keyword`, which must not be empty and must outlive the
-  // finder.
+  // Keeps a view of `keyword`, which must outlive the finder. An empty
+  // keyword is the caller's to handle: find() is not for it.
   explicit keyword_finder(std::string_view keyword);
 
   // Where the first occurrence in `text` begins, or npos. A keyword that
