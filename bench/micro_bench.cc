@@ -135,18 +135,16 @@ BENCHMARK_CAPTURE(BM_Reader, as_read_crlf, corpus("novel"), line_ends::kAsRead);
 void BM_CopyPiece(benchmark::State& state, std::string kind,
                   std::string keyword) {
   aligned_text text(corpus(kind));
-  const keyword_finder finder(keyword);
   std::size_t pieces = 0;
   for (auto _ : state) {
     memory_source source(text.text());
-    text_reader reader(kFileBlock, line_ends::kAsRead);
-    reader.attach(source, "corpus");
+    cutter input(keyword);
+    input.attach(source, "corpus");
     null_sink sink;
     text_writer writer;
-    bool in_carry = false;
-    while (!reader.at_end()) {
+    while (!input.at_end()) {
       writer.attach(sink, "piece");
-      copy_piece(reader, writer, finder, &in_carry);
+      input.copy_piece(writer);
       writer.close();
       ++pieces;
     }

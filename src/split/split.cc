@@ -6,24 +6,12 @@
 namespace quorle_cut {
 namespace {
 
-// How far back from the end of a block copy_piece looks for an LF: a line
+// How far back from the end of a block the cut looks for an LF: a line
 // that ends there cannot hold the start of a keyword that the next block
 // completes, so that a long keyword holds back no more than a short line.
 // A longer look would cost more for a long line than the held-back
 // characters do.
 constexpr std::size_t kNearEnd = 4096;
-
-// Where the next cut comes in `text`: the first occurrence of the keyword;
-// for an empty keyword, the first character that is not part of a line end.
-std::size_t find_cut(std::string_view text, const keyword_finder& finder) {
-  if (!finder.keyword().empty()) return finder.find(text);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == kLf) continue;
-    if (text[i] == kCr && i + 1 < text.size() && text[i + 1] == kLf) continue;
-    return i;
-  }
-  return std::string_view::npos;
-}
 
 std::string no_input_named(const settings_origin& origin) {
   const std::string ini = quote_name(kSettingsFile);
@@ -46,8 +34,7 @@ void close_piece(text_writer& piece, const report_fn& report) {
 std::int64_t cut_input(platform& os, console& con, const settings& values,
                        kept_files keep, const report_fn& report,
                        std::size_t block) {
-  const keyword_finder finder(values.cut_keyword);
-  text_reader input(block, line_ends::kAsRead, finder.keyword().size());
+  cutter input(values.cut_keyword, block);
   input.open(os, values.input_file);
   if (input.failed()) {
     report(input.error());
@@ -58,7 +45,6 @@ std::int64_t cut_input(platform& os, console& con, const settings& values,
   keep.push_back({input.id(), "it is the input file"});
   std::int64_t piece_count = 0;
   text_writer piece(block);
-  bool in_carry = false;
   bool making = false;  // a piece is open and not yet closed
   try {
     while (!input.at_end()) {
@@ -66,7 +52,7 @@ std::int64_t cut_input(platform& os, console& con, const settings& values,
       making = true;
       ++piece_count;
       piece.write_text(values.header);
-      copy_piece(input, piece, finder, &in_carry);
+      input.copy_piece(piece);
       piece.write_text(values.footer);
       making = false;
       close_piece(piece, report);
@@ -87,51 +73,78 @@ std::string piece_name(const settings& values, std::int64_t number) {
   return values.output_file + digits + "." + values.output_ext;
 }
 
-void copy_piece(text_reader& reader, text_writer& writer,
-                const keyword_finder& finder, bool* in_carry) {
-  const std::string_view keyword = finder.keyword();
+cutter::cutter(std::string_view keyword, std::size_t block)
+    : finder_(keyword), input_(block, line_ends::kAsRead, keyword.size()) {}
+
+void cutter::open(platform& os, const std::string& name) {
+  input_.open(os, name);
+}
+
+void cutter::attach(byte_source& source, const std::string& label) {
+  input_.attach(source, label);
+}
+
+void cutter::copy_piece(text_writer& writer) {
   for (;;) {
-    std::string_view v = reader.view();
-    if (*in_carry) {
+    std::string_view v = input_.view();
+    if (carry_) {
       // The rest of a cut line is not searched again.
       std::size_t lf = v.find(kLf);
       if (lf != std::string_view::npos) {
         writer.write_joined(v.substr(0, lf + 1));
-        reader.consume(lf + 1);
-        *in_carry = false;
+        input_.consume(lf + 1);
+        carry_ = false;
       } else {
         writer.write_joined(v);
-        reader.consume(v.size());
-        if (!reader.more()) return;
+        input_.consume(v.size());
+        if (!input_.more()) return;
       }
       continue;
     }
-    std::size_t cut = find_cut(v, finder);
+    std::size_t cut = find_cut(v);
     if (cut != std::string_view::npos) {
       writer.write_joined(v.substr(0, cut));
-      reader.consume(cut);
-      *in_carry = true;
+      input_.consume(cut);
+      carry_ = true;
       return;
     }
-    // Hold back the characters that may begin a keyword which the next
-    // block completes, and a CR whose LF may be held back with them: at
-    // most the keyword's length, and none before an LF near the end (no
-    // keyword holds an LF).
-    std::size_t take =
-        v.size() -
-        (keyword.empty() ? 0 : std::min(v.size(), keyword.size() - 1));
-    std::size_t near = std::max(take, v.size() - std::min(v.size(), kNearEnd));
-    std::size_t lf = v.substr(near).rfind(kLf);
-    if (lf != std::string_view::npos) take = near + lf + 1;
-    if (take > 0 && take < v.size() && v[take - 1] == kCr) --take;
+    std::size_t take = without_held_back(v);
     writer.write_joined(v.substr(0, take));
-    reader.consume(take);
-    if (!reader.more()) {
-      writer.write_joined(reader.view());
-      reader.consume(reader.view().size());
+    input_.consume(take);
+    if (!input_.more()) {
+      writer.write_joined(input_.view());
+      input_.consume(input_.view().size());
       return;
     }
   }
+}
+
+// The first occurrence of the keyword; for an empty keyword, the first
+// character that is not part of a line end.
+std::size_t cutter::find_cut(std::string_view text) const {
+  if (!finder_.keyword().empty()) return finder_.find(text);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kLf) continue;
+    if (text[i] == kCr && i + 1 < text.size() && text[i + 1] == kLf) continue;
+    return i;
+  }
+  return std::string_view::npos;
+}
+
+// Held back are the characters that may begin a keyword which the next
+// block completes, and a CR whose LF may be held back with them: at most the
+// keyword's length (which the reader was told), and none before an LF near
+// the end (no keyword holds an LF).
+std::size_t cutter::without_held_back(std::string_view text) const {
+  const std::size_t size = finder_.keyword().size();
+  std::size_t take =
+      text.size() - (size == 0 ? 0 : std::min(text.size(), size - 1));
+  std::size_t near =
+      std::max(take, text.size() - std::min(text.size(), kNearEnd));
+  std::size_t lf = text.substr(near).rfind(kLf);
+  if (lf != std::string_view::npos) take = near + lf + 1;
+  if (take > 0 && take < text.size() && text[take - 1] == kCr) --take;
+  return take;
 }
 
 void run(platform& os, const report_fn& report, std::size_t block) {

@@ -75,6 +75,29 @@ TEST(PieceName, NumberHasAtLeastFourDigits) {
   }
 }
 
+// The cutter alone, piece after piece: the carry it keeps opens the next
+// piece, and the CR LF line ends of the input reach no piece.
+TEST(Cutter, CopyPieceLeavesTheCarryForTheNextPiece) {
+  memory_platform os;
+  os.files["in.txt"] = "a\r\nbKEYc\r\nd\r\nKEY\r\n";
+  for (std::size_t block : kBlocks) {
+    cutter input("KEY", block);
+    input.open(os, "in.txt");
+    ASSERT_FALSE(input.failed());
+    std::vector<std::string> bodies;
+    while (!input.at_end()) {
+      text_writer piece;
+      piece.open(os, "piece");
+      input.copy_piece(piece);
+      piece.close();
+      bodies.push_back(os.files["piece"]);
+    }
+    EXPECT_EQ(bodies, (std::vector<std::string>{"ab", "KEYcd", "KEY"}))
+        << "block " << block;
+    EXPECT_EQ(input.error(), "");
+  }
+}
+
 TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
   const std::string long_line(5000, 'x');
   static const struct {
