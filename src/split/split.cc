@@ -9,8 +9,8 @@ namespace {
 // How far back from the end of a block the cut looks for an LF: a line
 // that ends there cannot hold the start of a keyword that the next block
 // completes, so that a long keyword holds back no more than a short line.
-// A longer look would cost more for a long line than the held-back
-// characters do.
+// Looking further, byte by byte, would cost more over a long line than
+// holding its characters back does.
 constexpr std::size_t kNearEnd = 4096;
 
 std::string no_input_named(const settings_origin& origin) {
