@@ -66,6 +66,19 @@ work=$(mktemp -d "$base_dir/quorle_cut-bench.XXXXXX")
 if [ $keep -eq 0 ]; then trap 'rm -rf "$work"' EXIT; fi
 mkdir -p "$work/run" "$work/json"
 
+# table.py: print_table(title, head, rows) prints a Markdown table, each
+# column as wide as its widest cell.
+cat >"$work/table.py" <<'EOF'
+def print_table(title, head, rows):
+    width = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+    line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, width)) + " |"
+    print("\n%s\n" % title)
+    print(line(head))
+    print("|" + "|".join("-" * (w + 2) for w in width) + "|")
+    for r in rows:
+        print(line(r))
+EOF
+
 # check.py CORPUS OUT [KEYWORD_FILE] prints how many pieces OUT holds, and
 # fails unless they hold the corpus without its line ends; with a keyword,
 # unless they are one more than the lines that hold it.
@@ -168,8 +181,9 @@ done
 cd "$root"
 
 # ---- table ----
-python3 - "$work/json" "$smoke" "${corpora[@]}" <<'EOF'
+PYTHONPATH="$work" python3 - "$work/json" "$smoke" "${corpora[@]}" <<'EOF'
 import glob, json, os, statistics, sys
+from table import print_table
 folder, smoke, corpora = sys.argv[1], sys.argv[2] == "1", sys.argv[3:]
 names = ["dd", "csplit", "quorle_cut"]
 rows, median, rss = [], {}, {}
@@ -187,14 +201,8 @@ for c in corpora:
                      "%.2f" % (median[c, n] / median[c, "dd"]),
                      "%.2f" % (median[c, n] / median[c, "csplit"]),
                      "%.1f MiB" % rss[c, n]))
-head = ("corpus", "command", "median wall", "/ dd", "/ csplit", "peak RSS")
-width = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
-line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, width)) + " |"
-print("\nMedian of %d runs each; ratios are quorle_cut's (or the tool's) time over dd's or csplit's.\n" % runs)
-print(line(head))
-print("|" + "|".join("-" * (w + 2) for w in width) + "|")
-for r in rows:
-    print(line(r))
+print_table("Median of %d runs each; ratios are quorle_cut's (or the tool's) time over dd's or csplit's." % runs,
+            ("corpus", "command", "median wall", "/ dd", "/ csplit", "peak RSS"), rows)
 
 q = lambda c: median[c, "quorle_cut"]
 targets = [
@@ -265,8 +273,9 @@ for k in "${!unlucky[@]}"; do
   if [ $keep -eq 0 ]; then rm "$input"; fi
 done
 
-python3 - "$kw_json" "$smoke" "${inputs[*]}" "${unlucky[*]}" <<'EOF'
+PYTHONPATH="$work" python3 - "$kw_json" "$smoke" "${inputs[*]}" "${unlucky[*]}" <<'EOF'
 import glob, json, os, statistics, sys
+from table import print_table
 folder, smoke = sys.argv[1], sys.argv[2] == "1"
 inputs, unlucky = (a.split() for a in sys.argv[3:5])
 what = {"bees": "lines of b", "novel": "prose lines", "longline": "one line"}
@@ -295,14 +304,8 @@ for k, (kind, key) in enumerate(zip(inputs, unlucky)):
     targets.append(("%s: peak RSS <= 16 MiB + 4x keyword" % what[kind],
                     rss[key] <= 16 + 4 * size))
     runs = len(times["plain"])
-head = ("input", "keyword", "median wall", "/ plain", "peak RSS")
-width = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
-line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, width)) + " |"
-print("\nUnlucky keywords: median of %d runs each; the ratio is the time over the plain keyword's on the same input.\n" % runs)
-print(line(head))
-print("|" + "|".join("-" * (w + 2) for w in width) + "|")
-for r in rows:
-    print(line(r))
+print_table("Unlucky keywords: median of %d runs each; the ratio is the time over the plain keyword's on the same input." % runs,
+            ("input", "keyword", "median wall", "/ plain", "peak RSS"), rows)
 print("\nTargets%s:" % (" (not judged at smoke size)" if smoke else ""))
 for text, met in targets:
     print("  %-44s %s" % (text, "-" if smoke else ("met" if met else "MISSED")))

@@ -170,38 +170,32 @@ const char kIni[] =
 const char kNovel[] =
     "Title\r\n\r\nChapter 1 One\r\ntext a\r\nChapter 2 Two\r\ntext b\r\n";
 
-TEST_F(E2eTest, TypicalRun) {
-  put({{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}});
-  result r = run();
+// The example run. A file already under a piece's name is emptied before
+// the piece is written, whether it is longer or shorter than the piece.
+TEST_F(E2eTest, TypicalRunReplacesOldFilesUnderPieceNamesWhole) {
+  const tree old_files[] = {
+      {},
+      {{"chapter0000.txt", std::string(100, 'o')}, {"chapter0001.txt", "o"}},
+  };
   const std::string b = "=== begin ===\r\n", e = "\r\n=== end ===\r\n";
-  EXPECT_EQ(r.out, "initializing.\r\nstart\r\n3 files has made.");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.files, (tree{{"quorle_cut.ini", kIni},
-                           {"novel.txt", kNovel},
-                           {"chapter0000.txt", b + "Title" + e},
-                           {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
-                           {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
-}
-
-// A file already under a piece's name is emptied before the piece is
-// written, whether it is longer or shorter than the piece.
-TEST_F(E2eTest, OldFilesUnderPieceNamesAreReplacedWhole) {
-  const std::string old_long(100, 'o');
-  put({{"quorle_cut.ini", kIni},
-       {"novel.txt", kNovel},
-       {"chapter0000.txt", old_long},
-       {"chapter0001.txt", "o"}});
-  result r = run();
-  const std::string b = "=== begin ===\r\n", e = "\r\n=== end ===\r\n";
-  EXPECT_EQ(r.out, "initializing.\r\nstart\r\n3 files has made.");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.files, (tree{{"quorle_cut.ini", kIni},
-                           {"novel.txt", kNovel},
-                           {"chapter0000.txt", b + "Title" + e},
-                           {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
-                           {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
+  for (const tree& old : old_files) {
+    std::string cmd = "rm -rf '" + dir_ + "'/*";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    put({{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}});
+    put(old);
+    result r = run();
+    const std::string label = std::to_string(old.size()) + " old files";
+    EXPECT_EQ(r.out, "initializing.\r\nstart\r\n3 files has made.") << label;
+    EXPECT_EQ(r.err, "") << label;
+    EXPECT_EQ(r.status, 0) << label;
+    EXPECT_EQ(r.files,
+              (tree{{"quorle_cut.ini", kIni},
+                    {"novel.txt", kNovel},
+                    {"chapter0000.txt", b + "Title" + e},
+                    {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
+                    {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}))
+        << label;
+  }
 }
 
 // Standard input as a file, and as a pipe whose writer has gone at the end.
