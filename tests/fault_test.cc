@@ -561,9 +561,7 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {{"in.txt", file(three)}},
        input_from("/"),
        std::string("0 files has made.") + kPrompts,
-       "quorle_cut: cannot read standard input: Is a directory\n"
-       "quorle_cut: no input file named ('quorle_cut.ini' is missing and "
-       "standard input gave no answer)\n",
+       "quorle_cut: cannot read standard input: Is a directory\n",
        {}},
       {"standard output closed",
        {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},

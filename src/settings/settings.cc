@@ -1,12 +1,63 @@
 #include "settings/settings.h"
 
-#include <new>
-#include <utility>
+#include <string_view>
 
 namespace quorle_cut {
 namespace {
 
-constexpr char kKeepSettings[] = "it is the settings file";
+// What ends the header, and then the footer.
+constexpr char kValueEnd = '%';
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Marks[] = {"\xFF\xFE", "\xFE\xFF"};
+constexpr char kUtf16Text[] = "it is UTF-16 text; save it as UTF-8 text";
+
+// Whether `text` is well-formed UTF-8: no stray or missing continuation
+// byte, no overlong form, no surrogate, nothing above U+10FFFF.
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2
+                         : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    if (length == 0 || text.size() - i < length) return false;
+    // The second byte's range, which rules out the overlong forms, the
+    // surrogates and what lies above U+10FFFF.
+    unsigned char low = 0x80, high = 0xBF;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+    for (std::size_t k = 1; k < length; ++k) {
+      unsigned char b = static_cast<unsigned char>(text[i + k]);
+      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// A file without a byte order mark is taken for UTF-8 text when lines 1 to
+// 4 are UTF-8 and not ASCII alone, and the system's code page is not one
+// whose text can look like UTF-8.
+bool looks_like_utf8(platform& os, const settings& values) {
+  const std::string* lines[] = {&values.input_file, &values.output_file,
+                                &values.cut_keyword, &values.output_ext};
+  bool ascii = true;
+  for (const std::string* line : lines) {
+    if (!is_utf8(*line)) return false;
+    ascii = ascii && is_ascii(*line);
+  }
+  return !ascii && !os.code_page_looks_like_utf8();
+}
 
 // Every read runs, whatever the ones before met: once the end of the file
 // is reached, each later read stores an empty text.
@@ -17,63 +68,93 @@ void read_values(text_reader& file, settings* values) {
     file.read_until(line, kLf);
     file.read_char();
   }
-  file.read_until(&values->header, '%');
+  file.read_until(&values->header, kValueEnd);
   file.read_char();
-  file.read_until(&values->footer, '%');
+  file.read_until(&values->footer, kValueEnd);
 }
 
-// Settings that cannot be used: their memory is given back, so that the
-// message about them can be made.
-void discard(settings* values, settings_origin* origin) {
-  settings none;
-  std::swap(*values, none);
-  origin->usable = false;
+void read_file(platform& os, text_reader& file, const report_fn& report,
+               settings* values, settings_origin* origin) {
+  std::string_view head = file.peek(kUtf8Mark.size());
+  for (std::string_view mark : kUtf16Marks) {
+    if (head.substr(0, mark.size()) == mark) {
+      origin->usable = false;
+      report(failure("read", file.label(), kUtf16Text));
+      return;
+    }
+  }
+  const bool marked = head == kUtf8Mark;
+  if (marked) file.consume(kUtf8Mark.size());
+  read_values(file, values);
+  if (!file.error().empty()) {
+    origin->usable = false;
+    report(file.error());
+    return;
+  }
+  if (marked || looks_like_utf8(os, *values)) os.use_utf8_names(true);
+}
+
+// The questions, for want of a settings file.
+void ask(platform& os, console& con, const report_fn& report,
+         settings* values, settings_origin* origin, std::string* reading) {
+  const text_reader& answers = con.standard_input();
+  *reading = answers.label();
+  prompt_settings(con, values);
+  reading->clear();
+  // The answers before a read error may be cut short too.
+  if (!answers.error().empty()) {
+    origin->usable = false;
+    report(answers.error());
+    return;
+  }
+  file_facts facts;
+  if (!os.standard_input_is_console() &&
+      os.standard_stream_facts(standard_stream::kInput, &facts) &&
+      (facts.kind == file_kind::kFile || facts.kind == file_kind::kFifo)) {
+    origin->answers = facts.id;
+  }
 }
 
 }  // namespace
 
 settings load_settings(platform& os, console& con, const report_fn& report,
-                       settings_origin* origin) {
+                       settings_origin* origin, std::string* reading) {
   *origin = settings_origin();
+  // Says "initializing." once a settings file that could be opened is left,
+  // whatever reading it met, memory that runs out included; the values are
+  // gone by then, and their memory with them.
+  struct initializing {
+    console& con;
+    bool opened = false;
+    ~initializing() {
+      if (!opened) return;
+      con.console_out.write_text("initializing.");
+      con.console_out.end_line();
+    }
+  } said{con};
   settings values;
   text_reader file;
   file.open(os, kSettingsFile);
+  said.opened = !file.failed();
   if (file.failed()) {
     if (!file.not_found()) {
       report(file.error());
+      origin->file_unopened = true;
       // A settings file that cannot be read is still no piece to empty.
-      file_id id;
-      if (os.identify(kSettingsFile, &id))
-        origin->keep.push_back({id, kKeepSettings});
+      file_facts facts;
+      os_error error;
+      if (os.look_up(kSettingsFile, &facts, &error)) {
+        origin->settings_file = facts.id;
+      }
     }
-    const text_reader& answers = con.standard_input();
-    try {
-      prompt_settings(con, &values);
-    } catch (const std::bad_alloc&) {
-      discard(&values, origin);
-      report(out_of_memory(answers.label()));
-      return values;
-    }
-    // The answers before a read error stand, as at an end of the input.
-    if (!answers.error().empty()) report(answers.error());
+    ask(os, con, report, &values, origin, reading);
     return values;
   }
   origin->from_file = true;
-  origin->keep.push_back({file.id(), kKeepSettings});
-  try {
-    read_values(file, &values);
-  } catch (const std::bad_alloc&) {
-    discard(&values, origin);
-    report(out_of_memory(file.label()));
-  }
-  if (!file.error().empty()) {
-    origin->usable = false;
-    report(file.error());
-  }
-
-  con.console_out.write_text("initializing.");
-  con.console_out.end_line();
-  file.close();
+  origin->settings_file = file.id();
+  *reading = file.label();
+  read_file(os, file, report, &values, origin);
+  reading->clear();
   return values;
 }
 

@@ -3,6 +3,7 @@
 #ifndef QUORLE_CUT_SETTINGS_SETTINGS_H_
 #define QUORLE_CUT_SETTINGS_SETTINGS_H_
 
+#include <optional>
 #include <string>
 
 #include "textio/platform.h"
@@ -26,21 +27,32 @@ constexpr char kSettingsFile[] = "quorle_cut.ini";
 // Where the settings of a run came from, and whether they can be used.
 struct settings_origin {
   bool from_file = false;  // read from the settings file, not asked for
-  // False when reading them failed part way (a read error, or memory ran
-  // out): a value may be cut short and name another file, so nothing may
-  // be made with them.
+  // The settings file is there but could not be opened: the questions were
+  // asked instead.
+  bool file_unopened = false;
+  // False when reading them failed part way (a read error, memory that ran
+  // out, a file of UTF-16 text): a value may be cut short, or be no text at
+  // all, and name another file, so nothing may be made with them.
   bool usable = true;
-  kept_files keep;  // the settings file, which no piece may empty
+  // The settings file, which no piece may empty, when it exists.
+  std::optional<file_id> settings_file;
+  // Standard input, when it gave the answers and is a file or a pipe: it
+  // cannot be the input too, for what it held is gone into the answers.
+  std::optional<file_id> answers;
 };
 
 // Reads the settings file: lines 1 to 4 are the first four values, then the
 // header up to the first '%' and the footer up to the next. Missing values
-// stay empty. Writes "initializing." when the file could be opened;
-// otherwise calls prompt_settings. A file that exists but cannot be opened
-// or read is reported, and so are a read error on standard input and
-// memory that runs out; *origin tells the rest.
+// stay empty. A UTF-8 byte order mark at its start is skipped; a file of
+// UTF-16 text is refused. Writes "initializing." when the file could be
+// opened; otherwise calls prompt_settings. Names from a UTF-8 file reach
+// the system as UTF-8 text (see platform::use_utf8_names). A file that exists
+// but cannot be opened or read is reported, and so is a read error on
+// standard input; *origin tells the rest. *reading names what is being
+// read, for a message when memory runs out: 'quorle_cut.ini' or standard
+// input; empty when done.
 settings load_settings(platform& os, console& con, const report_fn& report,
-                       settings_origin* origin);
+                       settings_origin* origin, std::string* reading);
 
 // Asks for the first four values, one word each, on the console.
 void prompt_settings(console& con, settings* values);

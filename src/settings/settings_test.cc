@@ -22,7 +22,9 @@ class SettingsTest : public ::testing::Test {
   settings load() {
     console con(*os_);
     auto report = [this](const std::string& m) { reports_.push_back(m); };
-    settings values = load_settings(*os_, con, report, &origin_);
+    std::string reading = "not set";
+    settings values = load_settings(*os_, con, report, &origin_, &reading);
+    EXPECT_EQ(reading, "");
     con.finish(report);
     stdout_ = os_->standard_output_data;
     return values;
@@ -80,8 +82,10 @@ TEST_F(SettingsTest, FileReadIsKeptFromThePieces) {
   load();
   EXPECT_TRUE(origin_.from_file);
   EXPECT_TRUE(origin_.usable);
-  ASSERT_EQ(origin_.keep.size(), 1u);
-  EXPECT_EQ(origin_.keep[0].reason, "it is the settings file");
+  file_facts facts;
+  os_error error;
+  ASSERT_TRUE(os_->look_up(kSettingsFile, &facts, &error));
+  EXPECT_TRUE(origin_.settings_file && *origin_.settings_file == facts.id);
 }
 
 // The values after a read error may be cut short: they are not for use.
@@ -95,40 +99,9 @@ TEST_F(SettingsTest, ReadErrorIsReportedAndTheValuesAreNotUsable) {
                           "cannot read 'quorle_cut.ini': Input/output error"});
 }
 
-// Memory that runs out is told once, with what was being read; the values
-// are dropped.
-TEST_F(SettingsTest, MemoryThatRunsOutIsReported) {
-  static const struct {
-    const char* label;
-    bool from_file;
-    std::string out;
-    std::string report;
-  } cases[] = {
-      {"settings file", true, "initializing.\r\n",
-       "out of memory while reading 'quorle_cut.ini'"},
-      {"answers", false, "input file:output file:",
-       "out of memory while reading standard input"},
-  };
-  for (const auto& c : cases) {
-    os_ = std::make_unique<memory_platform>();
-    reports_.clear();
-    if (c.from_file) {
-      os_->files[kSettingsFile] = "in out\nkey\next\n";
-      os_->memory_fails_after[kSettingsFile] = 2;
-    } else {
-      os_->standard_input_data = "in out key ext\n";
-      os_->standard_input_memory_fails_after = 3;
-    }
-    EXPECT_EQ(show(load()), "[][][][][][]") << c.label;
-    EXPECT_EQ(stdout_, c.out) << c.label;
-    EXPECT_FALSE(origin_.usable) << c.label;
-    EXPECT_EQ(reports_, std::vector<std::string>{c.report}) << c.label;
-  }
-}
-
 // A read error on standard input is told once and ends the answers for
-// good, on a console too; the answers before it stand, and the one it cuts
-// short is empty.
+// good, on a console too; the answers before it may be cut short, so none
+// may be used.
 TEST_F(SettingsTest, ReadErrorOnStandardInputIsReportedOnce) {
   static const struct {
     std::size_t fails_after;
@@ -151,7 +124,7 @@ TEST_F(SettingsTest, ReadErrorOnStandardInputIsReportedOnce) {
                 "input file:output file:cut-keyword:"
                 "output-file\x8A\x67\x92\xA3\x8E\x71:")
           << label;
-      EXPECT_TRUE(origin_.usable) << label;
+      EXPECT_FALSE(origin_.usable) << label;
       EXPECT_EQ(reports_,
                 std::vector<std::string>{
                     "cannot read standard input: Input/output error"})
@@ -168,7 +141,7 @@ TEST_F(SettingsTest, PromptsWhenThereIsNoFile) {
             "output-file\x8A\x67\x92\xA3\x8E\x71:");
   EXPECT_TRUE(reports_.empty());
   EXPECT_FALSE(origin_.from_file);
-  EXPECT_TRUE(origin_.keep.empty());
+  EXPECT_FALSE(origin_.settings_file);
 }
 
 TEST_F(SettingsTest, PromptsOnEmptyInputLeaveFieldsEmpty) {

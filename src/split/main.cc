@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "split/split.h"
@@ -60,18 +59,11 @@ int print(const std::string& text) {
 
 int cut() {
   bool failed = false;
-  try {
-    quorle_cut::run(quorle_cut::native_platform(),
-                    [&failed](const std::string& message) {
-                      failed = true;
-                      tell(message);
-                    });
-  } catch (const std::bad_alloc&) {
-    // The run tells memory that runs out while it reads; this is for
-    // anywhere else, still in one line and without an abort.
-    std::fputs("quorle_cut: out of memory\n", stderr);
-    return kRunFailed;
-  }
+  quorle_cut::run(quorle_cut::native_platform(),
+                  [&failed](const std::string& message) {
+                    failed = true;
+                    tell(message);
+                  });
   return failed ? kRunFailed : kSuccess;
 }
 

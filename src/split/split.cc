@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "split/piece_guard.h"
 
 namespace quorle_cut {
 namespace {
@@ -13,63 +18,152 @@ namespace {
 // holding its characters back does.
 constexpr std::size_t kNearEnd = 4096;
 
+// The fewest digits of a piece number in a piece's name.
+constexpr std::size_t kPieceDigits = 4;
+
+// How many failures alike are told one by one before the rest are counted.
+constexpr std::int64_t kToldAlike = 10;
+
+constexpr char kGaveTheAnswers[] = "it is standard input, which gave the answers";
+
 std::string no_input_named(const settings_origin& origin) {
   const std::string ini = quote_name(kSettingsFile);
-  return origin.from_file
-             ? "no input file named (line 1 of " + ini + " is empty)"
-             : "no input file named (" + ini +
-                   " is missing and standard input gave no answer)";
+  if (origin.from_file) {
+    return "no input file named (line 1 of " + ini + " is empty)";
+  }
+  return "no input file named (" + ini +
+         (origin.file_unopened ? " cannot be opened" : " is missing") +
+         " and standard input gave no answer)";
 }
 
-// Closes a piece and tells its first failure.
-void close_piece(text_writer& piece, const report_fn& report) {
-  piece.close();
-  if (!piece.error().empty()) report(piece.error());
+// Tells the failures of the pieces. The same failure met by piece after
+// piece (the same verb and reason: a missing folder, a full disk) is told
+// kToldAlike times, then only counted; finish() tells the counts, in the
+// order the failures first came.
+class piece_failures {
+ public:
+  explicit piece_failures(const report_fn& report) : report_(report) {}
+
+  // Tells the first failure of `piece`, if it met one.
+  void tell(const text_writer& piece) {
+    if (piece.error().empty()) return;
+    std::string key = std::string(piece.error_verb()) + '\0' +
+                      piece.error_reason();
+    auto found = index_.emplace(std::move(key), alike_.size());
+    if (found.second) {
+      alike_.push_back({piece.error_verb(), piece.error_reason(), 0, 0, ""});
+    }
+    alike& a = alike_[found.first->second];
+    if (++a.told <= kToldAlike) {
+      report_(piece.error());
+    } else {
+      ++a.more;
+      a.last = piece.label();
+    }
+  }
+
+  void finish() {
+    for (const alike& a : alike_) {
+      if (a.more == 0) continue;
+      report_(std::to_string(a.more) + " more pieces could not be " +
+              done(a.verb) + ": " + a.reason + " (the last " + a.last + ")");
+    }
+  }
+
+ private:
+  struct alike {
+    std::string verb;
+    std::string reason;
+    std::int64_t told;
+    std::int64_t more;
+    std::string last;  // the name of the last piece counted
+  };
+
+  static std::string done(const std::string& verb) {
+    if (verb == "write") return "written";
+    return verb + "d";  // created, closed
+  }
+
+  const report_fn& report_;
+  std::vector<alike> alike_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// How far a run got; it outlives memory that runs out.
+struct progress {
+  std::int64_t piece_count = 0;
+  // What is being read, for the message when memory runs out.
+  std::string reading;
+  bool making = false;  // a piece is open and not yet closed
+};
+
+// No piece may go into a standard stream that is a file (quorle_cut > p0000.txt).
+void keep_standard_streams(platform& os, piece_guard* guard) {
+  const struct {
+    standard_stream which;
+    const char* reason;
+  } streams[] = {{standard_stream::kOutput, "it is standard output"},
+                 {standard_stream::kError, "it is standard error"}};
+  for (const auto& s : streams) {
+    file_facts facts;
+    if (os.standard_stream_facts(s.which, &facts) &&
+        facts.kind == file_kind::kFile) {
+      guard->keep(facts.id, s.reason);
+    }
+  }
 }
 
 // Opens the input file, says "start" and cuts the input into pieces, none
-// of which may empty a file of `keep` or the input. Returns how many pieces
-// were begun. When memory runs out, the piece being made keeps what it was
-// given and the cut ends there.
-std::int64_t cut_input(platform& os, console& con, const settings& values,
-                       kept_files keep, const report_fn& report,
-                       std::size_t block) {
+// of which may go into a file that the guard refuses.
+void cut_input(platform& os, console& con, const settings& values,
+               const settings_origin& origin, text_writer& piece,
+               piece_failures& failures, const report_fn& report,
+               std::size_t block, progress* at) {
   cutter input(values.cut_keyword, block);
   input.open(os, values.input_file);
   if (input.failed()) {
     report(input.error());
-    return 0;
+    return;
   }
+  if (origin.answers && *origin.answers == input.id()) {
+    report(failure("open", input.label(), kGaveTheAnswers));
+    return;
+  }
+  at->reading = input.label();
   con.console_out.write_text("start");
   con.console_out.end_line();
-  keep.push_back({input.id(), "it is the input file"});
-  std::int64_t piece_count = 0;
-  text_writer piece(block);
-  bool making = false;  // a piece is open and not yet closed
-  try {
-    while (!input.at_end()) {
-      piece.open(os, piece_name(values, piece_count), keep);
-      making = true;
-      ++piece_count;
-      piece.write_text(values.header);
-      input.copy_piece(piece);
-      piece.write_text(values.footer);
-      making = false;
-      close_piece(piece, report);
-    }
-  } catch (const std::bad_alloc&) {
-    if (making) close_piece(piece, report);
-    report(out_of_memory(input.label()));
+  piece_guard guard(os, [&values](std::int64_t number) {
+    return piece_name(values, number);
+  });
+  if (origin.settings_file) {
+    guard.keep(*origin.settings_file, "it is the settings file");
+  }
+  guard.keep(input.id(), "it is the input file");
+  keep_standard_streams(os, &guard);
+  while (!input.at_end()) {
+    const std::int64_t number = at->piece_count++;
+    piece.open(os, piece_name(values, number),
+               [&guard, number](const file_facts& found) {
+                 return guard.admit(number, found);
+               });
+    at->making = true;
+    piece.write_text(values.header);
+    input.copy_piece(piece);
+    piece.write_text(values.footer);
+    piece.close();
+    at->making = false;
+    failures.tell(piece);
   }
   if (!input.error().empty()) report(input.error());
-  return piece_count;
 }
 
 }  // namespace
 
 std::string piece_name(const settings& values, std::int64_t number) {
   std::string digits = std::to_string(number);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  if (digits.size() < kPieceDigits) {
+    digits.insert(0, kPieceDigits - digits.size(), '0');
+  }
   return values.output_file + digits + "." + values.output_ext;
 }
 
@@ -149,19 +243,34 @@ std::size_t cutter::without_held_back(std::string_view text) const {
 
 void run(platform& os, const report_fn& report, std::size_t block) {
   console con(os);
-  settings_origin origin;
-  settings values = load_settings(os, con, report, &origin);
-  std::int64_t piece_count = 0;
-  // Settings whose read failed may hold a value cut short: with them the
-  // input is not opened and no piece is made.
-  if (origin.usable) {
-    if (values.input_file.empty()) {
-      report(no_input_named(origin));
-    } else {
-      piece_count = cut_input(os, con, values, origin.keep, report, block);
+  piece_failures failures(report);
+  // Outside the try, so that the piece being made when memory runs out
+  // keeps what it was given and is closed and told like any other.
+  text_writer piece(block);
+  progress at;
+  try {
+    settings_origin origin;
+    settings values = load_settings(os, con, report, &origin, &at.reading);
+    // Settings whose read failed may hold a value cut short: with them the
+    // input is not opened and no piece is made.
+    if (origin.usable) {
+      if (values.input_file.empty()) {
+        report(no_input_named(origin));
+      } else {
+        cut_input(os, con, values, origin, piece, failures, report, block,
+                  &at);
+      }
     }
+  } catch (const std::bad_alloc&) {
+    // The settings and the cut are gone, and their memory with them.
+    if (at.making) {
+      piece.close();
+      failures.tell(piece);
+    }
+    report(out_of_memory(at.reading));
   }
-  con.console_out.write_number(piece_count);
+  failures.finish();
+  con.console_out.write_number(at.piece_count);
   con.console_out.write_text(" files has made.");
   con.finish(report);
 }

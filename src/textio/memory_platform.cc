@@ -18,7 +18,7 @@ os_error missing() {
   return error;
 }
 
-constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+constexpr std::size_t kNever = memory_platform::kNever;
 
 std::size_t find_or_never(const std::map<std::string, std::size_t>& faults,
                           const std::string& name) {
@@ -102,6 +102,10 @@ class memory_output : public output_file {
   bool write(const char* data, std::size_t size, os_error* error) override {
     return append_limited(data_, data, size, limit_, error);
   }
+  bool empty(os_error*) override {
+    data_->clear();
+    return true;
+  }
   bool close(os_error* error) override {
     if (close_reason_.empty()) return true;
     error->reason = close_reason_;
@@ -137,61 +141,122 @@ memory_platform::memory_platform() : stdout_(new stdout_sink(this)) {}
 memory_platform::~memory_platform() = default;
 
 std::string memory_platform::resolve(const std::string& name) const {
-  auto alias = same_file.find(name);
-  return alias == same_file.end() ? name : alias->second;
+  auto link = symbolic_links.find(name);
+  const std::string& named = link == symbolic_links.end() ? name : link->second;
+  auto alias = same_file.find(named);
+  return alias == same_file.end() ? named : alias->second;
 }
 
-file_id memory_platform::id_of(const std::string& name) const {
-  file_id id;
-  id.volume = 1;
-  id.index = std::hash<std::string>()(resolve(name));
-  return id;
+bool memory_platform::exists(const std::string& file) const {
+  return files.count(file) != 0 || kinds.count(file) != 0;
 }
 
-std::unique_ptr<input_file> memory_platform::open_read(const std::string& name,
-                                                       os_error* error) {
+file_facts memory_platform::facts_of(const std::string& name) const {
+  const std::string file = resolve(name);
+  file_facts facts;
+  auto id = ids.find(file);
+  if (id != ids.end()) {
+    facts.id = id->second;
+  } else {
+    facts.id.volume = 1;
+    facts.id.index = std::hash<std::string>()(file);
+  }
+  auto kind = kinds.find(file);
+  facts.kind = kind == kinds.end() ? file_kind::kFile : kind->second;
+  auto data = files.find(file);
+  if (facts.kind == file_kind::kFile && data != files.end()) {
+    facts.size = data->second.size();
+  }
+  auto links = link_count.find(file);
+  facts.links = links == link_count.end() ? 1 : links->second;
+  auto link = symbolic_links.find(name);
+  if (link != symbolic_links.end()) {
+    facts.is_link = true;
+    facts.link_target = link->second;
+  }
+  return facts;
+}
+
+std::unique_ptr<input_file> memory_platform::system_open_read(
+    const char* c_name, os_error* error) {
+  const std::string name = c_name;
   auto fault = open_fails.find(name);
   if (fault != open_fails.end()) {
     error->reason = fault->second;
     return nullptr;
   }
-  auto file = files.find(resolve(name));
-  if (file == files.end()) {
+  const std::string file = resolve(name);
+  if (!exists(file)) {
     *error = missing();
     return nullptr;
   }
+  if (facts_of(name).kind == file_kind::kFolder) {
+    error->reason = "Is a directory";
+    return nullptr;
+  }
+  auto data = files.find(file);
   return std::make_unique<memory_input>(
-      file->second, read_chunk, find_or_never(read_fails_after, name),
-      find_or_never(memory_fails_after, name), &short_reads, id_of(name));
+      data == files.end() ? std::string() : data->second, read_chunk, find_or_never(read_fails_after, name),
+      find_or_never(memory_fails_after, name), &short_reads,
+      facts_of(name).id);
 }
 
-std::unique_ptr<output_file> memory_platform::create(const std::string& name,
-                                                     const kept_files& keep,
-                                                     os_error* error) {
+std::unique_ptr<output_file> memory_platform::system_open_write(
+    const char* c_name, file_facts* facts, os_error* error) {
+  const std::string name = c_name;
   created.push_back(name);
   auto fault = create_fails.find(name);
   if (fault != create_fails.end()) {
     error->reason = fault->second;
     return nullptr;
   }
-  const std::string* reason = files.count(resolve(name)) != 0
-                                  ? kept_reason(keep, id_of(name))
-                                  : nullptr;
-  if (reason != nullptr) {
-    error->reason = *reason;
+  const std::string file = resolve(name);
+  if (exists(file) && facts_of(name).kind == file_kind::kFolder) {
+    error->reason = "Is a directory";
     return nullptr;
   }
-  std::string& data = files[resolve(name)];
-  data.clear();
+  std::string& data = files[file];
+  *facts = facts_of(name);
   auto close_fault = close_fails.find(name);
   return std::make_unique<memory_output>(
       &data, find_or_never(write_limit, name),
       close_fault == close_fails.end() ? std::string() : close_fault->second);
 }
 
-bool memory_platform::identify(const std::string& name, file_id* id) {
-  if (files.count(resolve(name)) == 0) return false;
-  *id = id_of(name);
+bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
+                                     os_error* error) {
+  const std::string name = c_name;
+  if (!exists(resolve(name))) {
+    *error = missing();
+    return false;
+  }
+  *facts = facts_of(name);
+  if (facts->kind == file_kind::kFolder) {
+    error->reason = "Is a directory";
+    return false;
+  }
+  return true;
+}
+
+bool memory_platform::standard_stream_facts(standard_stream which,
+                                            file_facts* facts) {
+  const std::string& file = which == standard_stream::kInput
+                                ? standard_input_file
+                            : which == standard_stream::kOutput
+                                ? standard_output_file
+                                : standard_error_file;
+  if (!file.empty()) {
+    *facts = facts_of(file);
+    return true;
+  }
+  // Not a file: a terminal, or a pipe.
+  *facts = file_facts();
+  facts->id.volume = 0;
+  facts->id.index = static_cast<std::uint64_t>(which) + 1;
+  bool console = which == standard_stream::kInput    ? standard_input_console
+                 : which == standard_stream::kOutput ? standard_output_console
+                                                     : true;
+  facts->kind = console ? file_kind::kDevice : file_kind::kFifo;
   return true;
 }
 

@@ -1,11 +1,13 @@
-// A platform held in memory, for tests: files are strings in a map, and
-// faults are set as data (a refused open or create, a write taken only in
-// part, a close that fails, a read error after some bytes, reads that hand
-// out less than asked, memory that runs out while reading).
+// A platform held in memory, for tests: files are strings in a map, what a
+// name leads to (a link, a FIFO, a device, another volume) and the faults are
+// set as data (a refused open or create, a write taken only in part, a close
+// that fails, a read error after some bytes, reads that hand out less than
+// asked, memory that runs out while reading).
 #ifndef QUORLE_CUT_TEXTIO_MEMORY_PLATFORM_H_
 #define QUORLE_CUT_TEXTIO_MEMORY_PLATFORM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,13 +19,26 @@ namespace quorle_cut {
 
 class memory_platform : public platform {
  public:
+  // No limit, no fault.
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
   memory_platform();
   ~memory_platform() override;
 
   // The files, by name. Names are compared as they are spelled, except where
-  // `same_file` makes one name another spelling of a file.
+  // `same_file` makes one name another spelling, or another hard link, of a
+  // file, and where `symbolic_links` makes a name a link to another.
   std::map<std::string, std::string> files;
-  std::map<std::string, std::string> same_file;  // alias -> name
+  std::map<std::string, std::string> same_file;       // alias -> name
+  std::map<std::string, std::string> symbolic_links;  // link -> target
+  // How many names a file has (hard links), by name; 1 where not set.
+  std::map<std::string, std::uint64_t> link_count;
+  // What a name is where it is not a regular file; such a name needs no
+  // entry in `files`. Writes to it land in `files` all the same.
+  std::map<std::string, file_kind> kinds;
+  // A file's identity, by name, where it is not the one made up from its
+  // name on volume 1.
+  std::map<std::string, file_id> ids;
 
   // Faults, by file name. A file whose close fails keeps the bytes written.
   std::map<std::string, std::string> open_fails;    // name -> reason
@@ -36,7 +51,7 @@ class memory_platform : public platform {
   std::map<std::string, std::size_t> memory_fails_after;
 
   // Most bytes that one read hands out, for any source.
-  std::size_t read_chunk = static_cast<std::size_t>(-1);
+  std::size_t read_chunk = kNever;
   // How many reads read_chunk cut short: reads that handed out less than
   // asked while the input went on. A test that sets read_chunk checks it, so
   // that it knows its short reads happened.
@@ -45,34 +60,53 @@ class memory_platform : public platform {
   std::string standard_input_data;
   bool standard_input_console = false;
   // The same faults for standard input.
-  std::size_t standard_input_fails_after = static_cast<std::size_t>(-1);
-  std::size_t standard_input_memory_fails_after = static_cast<std::size_t>(-1);
+  std::size_t standard_input_fails_after = kNever;
+  std::size_t standard_input_memory_fails_after = kNever;
   std::string standard_output_data;
   bool standard_output_console = false;
   // Standard output takes this many bytes in all, then fails.
-  std::size_t standard_output_limit = static_cast<std::size_t>(-1);
+  std::size_t standard_output_limit = kNever;
+  // The name of the file that a standard stream is redirected to, for the
+  // facts the platform tells of it; empty for a pipe (standard input) or a
+  // terminal. The data itself stays in the strings above.
+  std::string standard_input_file;
+  std::string standard_output_file;
+  std::string standard_error_file;
 
-  // Every name that create() was asked for, in order.
+  // The system's code page is one of two-byte characters.
+  bool multibyte_code_page = false;
+  // What use_utf8_names() was told last.
+  bool utf8_names = false;
+
+  // Every name that open_write() was asked for, in order.
   std::vector<std::string> created;
 
-  std::unique_ptr<input_file> open_read(const std::string& name,
-                                        os_error* error) override;
-  std::unique_ptr<output_file> create(const std::string& name,
-                                      const kept_files& keep,
-                                      os_error* error) override;
-  bool identify(const std::string& name, file_id* id) override;
   byte_source& standard_input() override;
   byte_sink& standard_output() override;
-  bool standard_input_is_console() override {
-    return standard_input_console;
-  }
+  bool standard_input_is_console() override { return standard_input_console; }
   bool standard_output_is_console() override {
     return standard_output_console;
   }
+  bool standard_stream_facts(standard_stream which,
+                             file_facts* facts) override;
+  void use_utf8_names(bool on) override { utf8_names = on; }
+  bool code_page_looks_like_utf8() override { return multibyte_code_page; }
+
+ protected:
+  std::unique_ptr<input_file> system_open_read(const char* name,
+                                               os_error* error) override;
+  std::unique_ptr<output_file> system_open_write(const char* name,
+                                                 file_facts* facts,
+                                                 os_error* error) override;
+  bool system_look_up(const char* name, file_facts* facts,
+                      os_error* error) override;
 
  private:
+  // The name of the file that `name` leads to.
   std::string resolve(const std::string& name) const;
-  file_id id_of(const std::string& name) const;
+  bool exists(const std::string& file) const;
+  // What `name` leads to, which exists.
+  file_facts facts_of(const std::string& name) const;
 
   class stdin_source;
   class stdout_sink;

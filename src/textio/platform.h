@@ -1,15 +1,17 @@
 // The operating system as the program sees it: files opened for reading,
-// files created for writing, standard input and output, and whether they
-// are a console. Abstract so that tests can run on an in-memory version
-// that injects faults; the real one lives in one file per platform.
+// files opened for writing, what a name reaches, standard input and output,
+// and whether they are a console. Abstract so that tests can run on an
+// in-memory version that injects faults; the real one lives in one file per
+// platform, a thin layer over the system calls. What may be done with a file
+// is decided above this layer, from what it tells.
 #ifndef QUORLE_CUT_TEXTIO_PLATFORM_H_
 #define QUORLE_CUT_TEXTIO_PLATFORM_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace quorle_cut {
 
@@ -22,22 +24,33 @@ struct file_id {
   }
 };
 
-// A file that no create may empty, and the reason a refused create gives:
-// "it is the input file".
-struct kept_file {
-  file_id id;
-  std::string reason;
-};
-using kept_files = std::vector<kept_file>;
-
-// Why `id` must be kept, or nullptr when it is none of `keep`.
-inline const std::string* kept_reason(const kept_files& keep,
-                                      const file_id& id) {
-  for (const kept_file& k : keep) {
-    if (k.id == id) return &k.reason;
+struct file_id_hash {
+  std::size_t operator()(const file_id& id) const {
+    return std::hash<std::uint64_t>()(id.index * 0x9E3779B97F4A7C15u ^
+                                      id.volume);
   }
-  return nullptr;
-}
+};
+
+// What a name leads to.
+enum class file_kind {
+  kFile,       // a regular file
+  kFolder,
+  kFifo,       // a FIFO or a pipe
+  kDevice,     // a device file, such as /dev/null or a terminal
+  kDosDevice,  // a device whose name Windows keeps in every folder (NUL,
+               // AUX, COM1, with any extension)
+  kOther,      // anything else, a socket say
+};
+
+// What the system tells of a file it opened or looked up.
+struct file_facts {
+  file_id id;
+  file_kind kind = file_kind::kFile;
+  std::uint64_t size = 0;   // of a regular file
+  std::uint64_t links = 1;  // names the file has on its volume (hard links)
+  bool is_link = false;     // the name is a symbolic link...
+  std::string link_target;  // ...holding this, as it stands in the link
+};
 
 // Why an operation failed, in the system's words.
 struct os_error {
@@ -55,7 +68,7 @@ class byte_source {
                     os_error* error) = 0;
 };
 
-// Raw bytes going out: a created file or standard output.
+// Raw bytes going out: an opened file or standard output.
 class byte_sink {
  public:
   virtual ~byte_sink() = default;
@@ -70,9 +83,18 @@ class input_file : public byte_source {
 
 class output_file : public byte_sink {
  public:
+  // Empties the file, which the open left as it was.
+  virtual bool empty(os_error* error) = 0;
   // Closes the file; the destructor closes it too, silently.
   virtual bool close(os_error* error) = 0;
 };
+
+enum class standard_stream { kInput, kOutput, kError };
+
+// A name reaches the system as a C string, which a NUL byte would end early,
+// so that it named another file: the calls that take a name refuse such a
+// name with this reason before the system sees it.
+constexpr char kNulInName[] = "the name holds a NUL byte";
 
 class platform {
  public:
@@ -80,27 +102,47 @@ class platform {
 
   // Opens an existing file for reading, leaving other processes free to read
   // and write it. A folder cannot be opened. nullptr on failure.
-  virtual std::unique_ptr<input_file> open_read(const std::string& name,
-                                                os_error* error) = 0;
+  std::unique_ptr<input_file> open_read(const std::string& name,
+                                        os_error* error);
 
-  // Creates `name` as an ordinary file, or empties it if it exists; but a
-  // file of `keep` (however the name spells it) is left untouched and the
-  // create fails with its reason. A file whose open would wait (a FIFO
-  // without a reader) is not waited for: the create fails. nullptr on
-  // failure.
-  virtual std::unique_ptr<output_file> create(const std::string& name,
-                                              const kept_files& keep,
-                                              os_error* error) = 0;
+  // Opens `name` for writing, creating an ordinary file when there is none,
+  // and stores in *facts what it opened. An existing file is left as it was:
+  // emptying it is the caller's decision. An open that would wait (a FIFO
+  // without a reader) is not waited for: it fails. nullptr on failure.
+  std::unique_ptr<output_file> open_write(const std::string& name,
+                                          file_facts* facts, os_error* error);
 
-  // The identity of the file that `name` names, found without reading it,
-  // so that a file that cannot be read can still be kept. False when the
-  // name names no file.
-  virtual bool identify(const std::string& name, file_id* id) = 0;
+  // What open_write would open under `name`, found without opening or
+  // creating anything, and even where the file cannot be read: true with
+  // its facts; false with error->not_found when there is nothing under the
+  // name but open_write would create a file; otherwise false with the
+  // reason open_write would fail with.
+  bool look_up(const std::string& name, file_facts* facts, os_error* error);
 
   virtual byte_source& standard_input() = 0;
   virtual byte_sink& standard_output() = 0;
   virtual bool standard_input_is_console() = 0;
   virtual bool standard_output_is_console() = 0;
+  // What a standard stream is connected to; false when it is not open.
+  virtual bool standard_stream_facts(standard_stream which,
+                                     file_facts* facts) = 0;
+
+  // Where the system takes names as Unicode text (Windows), whether names
+  // are UTF-8 text from now on, instead of bytes in the system's own code
+  // page. Elsewhere names are bytes either way.
+  virtual void use_utf8_names(bool on) = 0;
+  // Whether text in the system's own code page can look like UTF-8: a code
+  // page of two-byte characters (Windows' Japanese, Chinese and Korean).
+  virtual bool code_page_looks_like_utf8() = 0;
+
+ protected:
+  virtual std::unique_ptr<input_file> system_open_read(const char* name,
+                                                       os_error* error) = 0;
+  virtual std::unique_ptr<output_file> system_open_write(const char* name,
+                                                         file_facts* facts,
+                                                         os_error* error) = 0;
+  virtual bool system_look_up(const char* name, file_facts* facts,
+                              os_error* error) = 0;
 };
 
 // The platform of the running process: POSIX or Win32, whichever was built.

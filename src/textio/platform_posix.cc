@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "textio/platform.h"
 
@@ -62,6 +63,55 @@ file_id id_of(const struct stat& st) {
   return id;
 }
 
+file_kind kind_of(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return file_kind::kFile;
+  if (S_ISDIR(st.st_mode)) return file_kind::kFolder;
+  if (S_ISFIFO(st.st_mode)) return file_kind::kFifo;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return file_kind::kDevice;
+  return file_kind::kOther;
+}
+
+void tell_facts(const struct stat& st, file_facts* facts) {
+  facts->id = id_of(st);
+  facts->kind = kind_of(st);
+  facts->size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size)
+                                    : 0;
+  facts->links = static_cast<std::uint64_t>(st.st_nlink);
+}
+
+// Whether `name` is a symbolic link, and what it holds.
+void tell_link(const char* name, file_facts* facts) {
+  struct stat st;
+  if (::lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return;
+  facts->is_link = true;
+  char target[4096];
+  ssize_t n = ::readlink(name, target, sizeof target);
+  if (n > 0) facts->link_target.assign(target, static_cast<std::size_t>(n));
+}
+
+// The folder that holds `path`.
+std::string folder_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Nothing is at `path`. Fails with not_found when its folder is there, for
+// an open would create the file; otherwise with what keeps the open from it.
+bool absent(const std::string& path, os_error* error) {
+  struct stat st;
+  if (::stat(folder_of(path).c_str(), &st) != 0) {
+    *error = posix_error(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    *error = posix_error(ENOTDIR);
+  } else {
+    *error = posix_error(ENOENT);
+    return false;
+  }
+  error->not_found = false;
+  return false;
+}
+
 class posix_input_file : public input_file {
  public:
   posix_input_file(int fd, file_id id) : fd_(fd), id_(id) {}
@@ -85,6 +135,11 @@ class posix_output_file : public output_file {
   }
   bool write(const char* data, std::size_t size, os_error* error) override {
     return write_fd(fd_, data, size, error);
+  }
+  bool empty(os_error* error) override {
+    if (::ftruncate(fd_, 0) == 0) return true;
+    *error = posix_error(errno);
+    return false;
   }
   bool close(os_error* error) override {
     int fd = fd_;
@@ -126,9 +181,31 @@ class posix_platform : public platform {
     ::signal(SIGXFSZ, SIG_IGN);
   }
 
-  std::unique_ptr<input_file> open_read(const std::string& name,
-                                        os_error* error) override {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  void use_utf8_names(bool) override {}
+  bool code_page_looks_like_utf8() override { return false; }
+
+  byte_source& standard_input() override { return stdin_; }
+  byte_sink& standard_output() override { return stdout_; }
+  bool standard_input_is_console() override { return ::isatty(STDIN_FILENO); }
+  bool standard_output_is_console() override {
+    return ::isatty(STDOUT_FILENO);
+  }
+  bool standard_stream_facts(standard_stream which,
+                             file_facts* facts) override {
+    int fd = which == standard_stream::kInput    ? STDIN_FILENO
+             : which == standard_stream::kOutput ? STDOUT_FILENO
+                                                 : STDERR_FILENO;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    *facts = file_facts();
+    tell_facts(st, facts);
+    return true;
+  }
+
+ protected:
+  std::unique_ptr<input_file> system_open_read(const char* name,
+                                               os_error* error) override {
+    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       *error = posix_error(errno);
       return nullptr;
@@ -147,14 +224,13 @@ class posix_platform : public platform {
     return std::make_unique<posix_input_file>(fd, id_of(st));
   }
 
-  std::unique_ptr<output_file> create(const std::string& name,
-                                      const kept_files& keep,
-                                      os_error* error) override {
-    // Opened without O_TRUNC, so that the file can be checked before it is
+  std::unique_ptr<output_file> system_open_write(const char* name,
+                                                 file_facts* facts,
+                                                 os_error* error) override {
+    // Without O_TRUNC, so that the file can be looked at before it is
     // emptied; and without waiting, so that a FIFO nobody reads fails with
     // ENXIO instead of hanging the run. The writes do wait, as usual.
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK,
-                    0666);
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
       *error = posix_error(errno);
       return nullptr;
@@ -167,32 +243,40 @@ class posix_platform : public platform {
       ::close(fd);
       return nullptr;
     }
-    if (const std::string* reason = kept_reason(keep, id_of(st))) {
-      error->reason = *reason;
-      error->not_found = false;
-      ::close(fd);
-      return nullptr;
-    }
-    if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-      *error = posix_error(errno);
-      ::close(fd);
-      return nullptr;
-    }
+    tell_facts(st, facts);
+    tell_link(name, facts);
     return std::make_unique<posix_output_file>(fd);
   }
 
-  bool identify(const std::string& name, file_id* id) override {
+  bool system_look_up(const char* name, file_facts* facts,
+                      os_error* error) override {
     struct stat st;
-    if (::stat(name.c_str(), &st) != 0) return false;
-    *id = id_of(st);
+    if (::lstat(name, &st) != 0) {
+      if (errno == ENOENT) return absent(name, error);
+      *error = posix_error(errno);
+      return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      tell_link(name, facts);
+      if (::stat(name, &st) != 0) {
+        if (errno != ENOENT) {
+          *error = posix_error(errno);
+          return false;
+        }
+        // A link to nothing: the open creates what it names.
+        const std::string& target = facts->link_target;
+        return absent(target.empty() || target[0] == '/'
+                          ? target
+                          : folder_of(name) + "/" + target,
+                      error);
+      }
+    }
+    if (S_ISDIR(st.st_mode)) {
+      *error = posix_error(EISDIR);  // what an open for writing meets
+      return false;
+    }
+    tell_facts(st, facts);
     return true;
-  }
-
-  byte_source& standard_input() override { return stdin_; }
-  byte_sink& standard_output() override { return stdout_; }
-  bool standard_input_is_console() override { return ::isatty(STDIN_FILENO); }
-  bool standard_output_is_console() override {
-    return ::isatty(STDOUT_FILENO);
   }
 
  private:

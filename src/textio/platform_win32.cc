@@ -1,7 +1,8 @@
-// The platform on Windows: handles, CreateFileA, ReadFile, WriteFile. Names
-// go to the ANSI functions as the bytes they are, and standard input and
-// output are read and written as raw bytes: the text-mode translation is the
-// program's own, never the C runtime's.
+// The platform on Windows: handles, CreateFile, ReadFile, WriteFile. Names go
+// to the ANSI functions as the bytes they are, or, once names are UTF-8 text,
+// to the wide functions as that text. Standard input and output are read and
+// written as raw bytes: the text-mode translation is the program's own, never
+// the C runtime's.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -96,17 +97,14 @@ bool write_handle(HANDLE handle, const char* data, std::size_t size,
   return true;
 }
 
-// What an opened handle is: its identity, and for a disk file its size.
-struct handle_facts {
-  file_id id;
-  bool on_disk = false;
-  bool folder = false;
-  std::uint64_t size = 0;
-};
-
-bool look_at(HANDLE handle, handle_facts* facts, os_error* error) {
-  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+// What an opened handle is. A device is told apart from a file by the kind
+// of handle alone: a name that opens a device is one that Windows keeps for
+// it (NUL, AUX, COM1), as no folder holds device files.
+bool look_at(HANDLE handle, file_facts* facts, os_error* error) {
+  DWORD type = ::GetFileType(handle);
+  if (type != FILE_TYPE_DISK) {
     facts->id.volume = kNotOnDisk;
+    facts->kind = type == FILE_TYPE_PIPE ? file_kind::kFifo : file_kind::kDevice;
     return true;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -114,19 +112,15 @@ bool look_at(HANDLE handle, handle_facts* facts, os_error* error) {
     *error = win32_error(::GetLastError());
     return false;
   }
-  facts->on_disk = true;
-  facts->folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts->kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                    ? file_kind::kFolder
+                    : file_kind::kFile;
   facts->id.volume = info.dwVolumeSerialNumber;
   facts->id.index =
       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   facts->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  facts->links = info.nNumberOfLinks;
   return true;
-}
-
-bool names_folder(const std::string& name) {
-  DWORD attributes = ::GetFileAttributesA(name.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 class win32_input_file : public input_file {
@@ -158,6 +152,12 @@ class win32_output_file : public output_file {
 
   bool write(const char* data, std::size_t size, os_error* error) override {
     return write_handle(handle_, data, size, error);
+  }
+  bool empty(os_error* error) override {
+    // The open left the file position at the start.
+    if (::SetEndOfFile(handle_)) return true;
+    *error = win32_error(::GetLastError());
+    return false;
   }
   bool close(os_error* error) override {
     HANDLE handle = handle_;
@@ -202,83 +202,14 @@ bool is_console(DWORD which) {
          ::GetConsoleMode(handle, &mode) != 0;
 }
 
+HANDLE standard_handle(standard_stream which) {
+  return ::GetStdHandle(which == standard_stream::kInput    ? STD_INPUT_HANDLE
+                        : which == standard_stream::kOutput ? STD_OUTPUT_HANDLE
+                                                            : STD_ERROR_HANDLE);
+}
+
 class win32_platform : public platform {
  public:
-  std::unique_ptr<input_file> open_read(const std::string& name,
-                                        os_error* error) override {
-    HANDLE handle = ::CreateFileA(
-        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-        nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      DWORD code = ::GetLastError();
-      // A folder is refused with "access denied"; say what it is instead.
-      *error = code == ERROR_ACCESS_DENIED && names_folder(name)
-                   ? folder_error()
-                   : win32_error(code);
-      return nullptr;
-    }
-    handle_facts facts;
-    if (!look_at(handle, &facts, error)) {
-      ::CloseHandle(handle);
-      return nullptr;
-    }
-    if (facts.folder) {
-      *error = folder_error();
-      ::CloseHandle(handle);
-      return nullptr;
-    }
-    return std::make_unique<win32_input_file>(handle, facts.id);
-  }
-
-  std::unique_ptr<output_file> create(const std::string& name,
-                                      const kept_files& keep,
-                                      os_error* error) override {
-    // OPEN_ALWAYS, not CREATE_ALWAYS: an existing file is opened as it is,
-    // so that it can be checked before it is emptied.
-    HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      *error = win32_error(::GetLastError());
-      return nullptr;
-    }
-    handle_facts facts;
-    if (!look_at(handle, &facts, error)) {
-      ::CloseHandle(handle);
-      return nullptr;
-    }
-    const std::string* reason =
-        facts.on_disk ? kept_reason(keep, facts.id) : nullptr;
-    if (reason != nullptr) {
-      error->reason = *reason;
-      error->not_found = false;
-      ::CloseHandle(handle);
-      return nullptr;
-    }
-    if (facts.on_disk && facts.size != 0 && !::SetEndOfFile(handle)) {
-      *error = win32_error(::GetLastError());
-      ::CloseHandle(handle);
-      return nullptr;
-    }
-    return std::make_unique<win32_output_file>(handle);
-  }
-
-  bool identify(const std::string& name, file_id* id) override {
-    // No access asked for: the attributes can be read even where the data
-    // cannot. Backup semantics let a folder be opened too.
-    HANDLE handle = ::CreateFileA(
-        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    handle_facts facts;
-    os_error error;
-    bool known = look_at(handle, &facts, &error) && facts.on_disk;
-    ::CloseHandle(handle);
-    if (known) *id = facts.id;
-    return known;
-  }
-
   byte_source& standard_input() override { return stdin_; }
   byte_sink& standard_output() override { return stdout_; }
   bool standard_input_is_console() override {
@@ -287,8 +218,145 @@ class win32_platform : public platform {
   bool standard_output_is_console() override {
     return is_console(STD_OUTPUT_HANDLE);
   }
+  bool standard_stream_facts(standard_stream which,
+                             file_facts* facts) override {
+    HANDLE handle = standard_handle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    *facts = file_facts();
+    os_error error;
+    return look_at(handle, facts, &error);
+  }
+
+  void use_utf8_names(bool on) override { utf8_names_ = on; }
+  bool code_page_looks_like_utf8() override {
+    UINT page = ::GetACP();
+    return page == 932 || page == 936 || page == 949 || page == 950;
+  }
+
+ protected:
+  std::unique_ptr<input_file> system_open_read(const char* name,
+                                               os_error* error) override {
+    HANDLE handle = create_file(
+        name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD code = ::GetLastError();
+      // A folder is refused with "access denied"; say what it is instead.
+      *error = code == ERROR_ACCESS_DENIED && names_folder(name)
+                   ? folder_error()
+                   : win32_error(code);
+      return nullptr;
+    }
+    file_facts facts;
+    if (!look_at(handle, &facts, error)) {
+      ::CloseHandle(handle);
+      return nullptr;
+    }
+    if (facts.kind == file_kind::kFolder) {
+      *error = folder_error();
+      ::CloseHandle(handle);
+      return nullptr;
+    }
+    return std::make_unique<win32_input_file>(handle, facts.id);
+  }
+
+  std::unique_ptr<output_file> system_open_write(const char* name,
+                                                 file_facts* facts,
+                                                 os_error* error) override {
+    // OPEN_ALWAYS, not CREATE_ALWAYS: an existing file is opened as it is,
+    // so that it can be looked at before it is emptied.
+    HANDLE handle =
+        create_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (handle == INVALID_HANDLE_VALUE) {
+      *error = win32_error(::GetLastError());
+      return nullptr;
+    }
+    if (!look_at(handle, facts, error)) {
+      ::CloseHandle(handle);
+      return nullptr;
+    }
+    tell_link(name, facts);
+    return std::make_unique<win32_output_file>(handle);
+  }
+
+  bool system_look_up(const char* name, file_facts* facts,
+                      os_error* error) override {
+    // No access asked for: the attributes can be read even where the data
+    // cannot. Backup semantics let a folder be opened too.
+    HANDLE handle = create_file(
+        name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD code = ::GetLastError();
+      *error = win32_error(code);
+      // A missing file is created by the open; a missing folder is not.
+      error->not_found = code == ERROR_FILE_NOT_FOUND;
+      return false;
+    }
+    bool known = look_at(handle, facts, error);
+    ::CloseHandle(handle);
+    if (!known) return false;
+    if (facts->kind == file_kind::kFolder) {
+      *error = win32_error(ERROR_ACCESS_DENIED);  // what an open meets
+      return false;
+    }
+    tell_link(name, facts);
+    return true;
+  }
 
  private:
+  // CreateFileA on the name's bytes, or CreateFileW on its text once names
+  // are UTF-8. A name that is not UTF-8 text fails as the system fails a
+  // name it cannot map.
+  HANDLE create_file(const char* name, DWORD access, DWORD share,
+                     DWORD disposition, DWORD flags) {
+    if (!utf8_names_) {
+      return ::CreateFileA(name, access, share, nullptr, disposition, flags,
+                           nullptr);
+    }
+    std::wstring wide;
+    if (!widen(name, &wide)) return INVALID_HANDLE_VALUE;
+    return ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+                         flags, nullptr);
+  }
+
+  DWORD attributes_of(const char* name) {
+    if (!utf8_names_) return ::GetFileAttributesA(name);
+    std::wstring wide;
+    if (!widen(name, &wide)) return INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(wide.c_str());
+  }
+
+  bool names_folder(const char* name) {
+    DWORD attributes = attributes_of(name);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  // A name that opens a device is one Windows keeps for it; a name with the
+  // reparse attribute is a symbolic link (or a junction).
+  void tell_link(const char* name, file_facts* facts) {
+    if (facts->kind == file_kind::kDevice) facts->kind = file_kind::kDosDevice;
+    DWORD attributes = attributes_of(name);
+    facts->is_link = attributes != INVALID_FILE_ATTRIBUTES &&
+                     (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
+
+  static bool widen(const char* name, std::wstring* wide) {
+    int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1,
+                                  nullptr, 0);
+    if (n <= 0) {
+      ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return false;
+    }
+    wide->resize(static_cast<std::size_t>(n));
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, &(*wide)[0],
+                          n);
+    return true;
+  }
+
+  bool utf8_names_ = false;
   win32_stdin stdin_;
   win32_stdout stdout_;
 };

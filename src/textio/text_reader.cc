@@ -10,11 +10,6 @@ text_reader::text_reader(std::size_t block, line_ends mode, std::size_t kept)
 
 void text_reader::open(platform& os, const std::string& name) {
   label_ = quote_name(name);
-  if (holds_nul(name)) {
-    failed_ = true;
-    error_ = failure("open", label_, kNulInName);
-    return;
-  }
   os_error error;
   file_ = os.open_read(name, &error);
   if (file_ == nullptr) {
@@ -44,10 +39,19 @@ void text_reader::forget_end() {
 }
 
 bool text_reader::more() {
-  if (source_ == nullptr || input_over_) {
-    at_end_ = true;
-    return false;
+  if (read_more()) return true;
+  at_end_ = true;
+  return false;
+}
+
+std::string_view text_reader::peek(std::size_t count) {
+  while (view().size() < count && read_more()) {
   }
+  return view().substr(0, count);
+}
+
+bool text_reader::read_more() {
+  if (source_ == nullptr || input_over_) return false;
   for (;;) {
     const std::size_t size = make_room();
     std::size_t start = end_;
@@ -80,10 +84,7 @@ bool text_reader::more() {
     }
     end_ = mode_ == line_ends::kTranslate ? translate(start, raw_end) : raw_end;
     if (end_ > start) return true;
-    if (input_over_) {
-      at_end_ = true;
-      return false;
-    }
+    if (input_over_) return false;
   }
 }
 

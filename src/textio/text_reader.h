@@ -59,6 +59,9 @@ class text_reader {
   // Reads more characters onto the end of view(). Returns false, with
   // at_end set, when the input is exhausted.
   bool more();
+  // The first `count` characters not yet taken, or fewer where the input
+  // ends before; reads as much as that needs, and sets no flag.
+  std::string_view peek(std::size_t count);
   // Lets a console be read again after an end of input was typed.
   void forget_end();
 
@@ -73,6 +76,8 @@ class text_reader {
 
  private:
   bool any_flag() const { return at_end_ || failed_; }
+  // more() without setting at_end.
+  bool read_more();
   // Turns CR LF into LF in [from, to) of the buffer, in place, and returns
   // where the text ends.
   std::size_t translate(std::size_t from, std::size_t to);

@@ -15,24 +15,33 @@ text_writer::text_writer(std::size_t capacity)
 text_writer::~text_writer() { close(); }
 
 void text_writer::open(platform& os, const std::string& name,
-                       const kept_files& keep) {
+                       const file_check& check) {
   if (sink_ != nullptr) close();
   label_ = quote_name(name);
   failed_ = false;
   error_.clear();
+  error_verb_ = "";
+  error_reason_.clear();
   size_ = 0;
   written_ = 0;
   start_ = in_step(buffer_.get(), 0);
-  if (holds_nul(name)) {
-    failed_ = true;
-    error_ = failure("create", label_, kNulInName);
+  os_error error;
+  file_facts found;
+  file_ = os.open_write(name, &found, &error);
+  if (file_ == nullptr) {
+    fail("create", error.reason);
     return;
   }
-  os_error error;
-  file_ = os.create(name, keep, &error);
-  if (file_ == nullptr) {
-    failed_ = true;
-    error_ = failure("create", label_, error.reason);
+  std::string refusal = check ? check(found) : std::string();
+  if (!refusal.empty()) {
+    file_.reset();
+    fail("create", refusal);
+    return;
+  }
+  if (found.kind == file_kind::kFile && found.size != 0 &&
+      !file_->empty(&error)) {
+    file_.reset();
+    fail("create", error.reason);
     return;
   }
   sink_ = file_.get();
@@ -43,9 +52,12 @@ void text_writer::attach(byte_sink& sink, const std::string& label) {
   label_ = label;
 }
 
-void text_writer::fail(const char* verb, const os_error& error) {
+void text_writer::fail(const char* verb, const std::string& reason) {
   failed_ = true;
-  if (error_.empty()) error_ = failure(verb, label_, error.reason);
+  if (!error_.empty()) return;
+  error_ = failure(verb, label_, reason);
+  error_verb_ = verb;
+  error_reason_ = reason;
 }
 
 bool text_writer::send(const char* data, std::size_t size) {
@@ -55,7 +67,7 @@ bool text_writer::send(const char* data, std::size_t size) {
     written_ += size;
     return true;
   }
-  fail("write", error);
+  fail("write", error.reason);
   return false;
 }
 
@@ -90,7 +102,7 @@ void text_writer::write_text(std::string_view text) {
     if (lf == std::string_view::npos) break;
     put(text.data(), lf);
     if (failed_) return;
-    put("\r\n", 2);
+    put(kCrLf.data(), kCrLf.size());
     if (failed_) return;
     text.remove_prefix(lf + 1);
   }
@@ -128,7 +140,7 @@ void text_writer::close() {
   flush();
   if (file_ != nullptr) {
     os_error error;
-    if (!file_->close(&error)) fail("close", error);
+    if (!file_->close(&error)) fail("close", error.reason);
     file_.reset();
   }
   sink_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@
 #include "textio/textio.h"
 
 namespace quorle_cut {
+
+// Says why the file that an open found may not be written over, or returns
+// "" when it may.
+using file_check = std::function<std::string(const file_facts& found)>;
 
 // Bytes are buffered and reach the system when the buffer fills, on flush()
 // and on close(). One flag tells a caller what happened: failed, once the
@@ -24,13 +29,13 @@ class text_writer {
   explicit text_writer(std::size_t capacity = kFileBlock);
   ~text_writer();
 
-  // Creates or empties the named file; but a file of `keep` is never
-  // touched: the open fails with its reason. A failure sets failed and no
-  // file is made. A writer still open (on a file or an attached sink)
-  // closes it first; a failure of that close is not kept, so close() it
-  // yourself to learn of one.
+  // Creates the named file, or opens it and empties it; but when `check`
+  // refuses what the open found, the file is left as it was and the open
+  // fails with the reason `check` gives. A failure sets failed. A writer
+  // still open (on a file or an attached sink) closes it first; a failure
+  // of that close is not kept, so close() it yourself to learn of one.
   void open(platform& os, const std::string& name,
-            const kept_files& keep = {});
+            const file_check& check = nullptr);
   // Writes to a sink the caller owns and keeps alive, e.g. standard output.
   void attach(byte_sink& sink, const std::string& label);
   // Flushes at the end of every write_text (for prompts on a console).
@@ -51,7 +56,13 @@ class text_writer {
   void close();
 
   bool failed() const { return failed_; }
+  // What the writer writes, for a message: 'p0001.txt', standard output.
+  const std::string& label() const { return label_; }
+  // The first failure: "cannot create 'p0001.txt': Permission denied", and
+  // its two parts without the name, "create" and "Permission denied".
   const std::string& error() const { return error_; }
+  const char* error_verb() const { return error_verb_; }
+  const std::string& error_reason() const { return error_reason_; }
 
  private:
   void put(const char* data, std::size_t size);
@@ -59,7 +70,7 @@ class text_writer {
   bool drain();
   // Sends bytes to the system; a failure sets failed.
   bool send(const char* data, std::size_t size);
-  void fail(const char* verb, const os_error& error);
+  void fail(const char* verb, const std::string& reason);
 
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // capacity_ + kCopyAlign bytes
@@ -72,6 +83,8 @@ class text_writer {
   bool flush_each_write_ = false;
   bool failed_ = false;
   std::string error_;
+  const char* error_verb_ = "";
+  std::string error_reason_;
 };
 
 }  // namespace quorle_cut

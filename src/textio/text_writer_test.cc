@@ -100,14 +100,17 @@ TEST(TextWriter, OpenAgainClosesTheFileFirst) {
   EXPECT_EQ(os.files["second"], "x");
 }
 
-TEST(TextWriter, NeverEmptiesTheFileToKeep) {
+// A file that the check refuses is left as it was; one it allows is emptied.
+TEST(TextWriter, NeverEmptiesAFileTheCheckRefuses) {
   memory_platform os;
   os.files["in.txt"] = "precious";
   os.same_file["./in.txt"] = "in.txt";
   text_reader input;
   input.open(os, "in.txt");
   text_writer writer;
-  writer.open(os, "./in.txt", {{input.id(), "it is the input file"}});
+  writer.open(os, "./in.txt", [&input](const file_facts& found) {
+    return found.id == input.id() ? "it is the input file" : "";
+  });
   writer.write_text("x");
   writer.close();
   EXPECT_EQ(os.files["in.txt"], "precious");

@@ -10,7 +10,7 @@ std::size_t in_step(const char* at, std::uint64_t offset) {
 std::string quote_name(std::string_view name) {
   static const char kHex[] = "0123456789abcdef";
   std::string out = "'";
-  for (char c : name) {
+  for (char c : name.substr(0, kMostShown)) {
     unsigned char b = static_cast<unsigned char>(c);
     if (b >= 0x20 && b != 0x7f) {
       out += c;
@@ -26,7 +26,11 @@ std::string quote_name(std::string_view name) {
       out += kHex[b & 0xf];
     }
   }
-  return out + "'";
+  out += "'";
+  if (name.size() > kMostShown) {
+    out += "... (" + std::to_string(name.size()) + " bytes)";
+  }
+  return out;
 }
 
 std::string failure(const char* verb, const std::string& label,
@@ -35,11 +39,7 @@ std::string failure(const char* verb, const std::string& label,
 }
 
 std::string out_of_memory(const std::string& label) {
-  return "out of memory while reading " + label;
-}
-
-bool holds_nul(const std::string& name) {
-  return name.find('\0') != std::string::npos;
+  return label.empty() ? "out of memory" : "out of memory while reading " + label;
 }
 
 }  // namespace quorle_cut

@@ -14,6 +14,8 @@ namespace quorle_cut {
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1a';
+// A line end as it stands in a DOS text file.
+constexpr std::string_view kCrLf = "\r\n";
 
 // How many bytes a file stream reads or writes at a time.
 constexpr std::size_t kFileBlock = 256 * 1024;
@@ -35,21 +37,19 @@ using report_fn = std::function<void(const std::string& message)>;
 // A name in quotes for a message: 'in.txt'. The control bytes 0x00 to 0x1F
 // and 0x7F are shown as \t, \n, \r or \xHH, so that a name cannot move the
 // cursor of a terminal or split the message's line; every other byte stands
-// as it is.
+// as it is. Of a name longer than kMostShown bytes only the first are shown,
+// and its length after the quotes: 'aaa...a'... (104857600 bytes).
+constexpr std::size_t kMostShown = 1000;
 std::string quote_name(std::string_view name);
 
 // "cannot <verb> <label>: <reason>", the one shape of a failure message.
 std::string failure(const char* verb, const std::string& label,
                     const std::string& reason);
 
-// "out of memory while reading <label>": a value, an answer or the text
-// held for the keyword needed more memory than the system grants.
+// "out of memory while reading <label>", or "out of memory" when `label`
+// is empty: a value, an answer or the text held for the keyword needed more
+// memory than the system grants.
 std::string out_of_memory(const std::string& label);
-
-// A name is handed to the system as a C string, which would end it at a NUL
-// byte and so name another file: such a name is refused with this reason.
-bool holds_nul(const std::string& name);
-constexpr char kNulInName[] = "the name holds a NUL byte";
 
 }  // namespace quorle_cut
 

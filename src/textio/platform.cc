@@ -1,0 +1,37 @@
+#include "textio/platform.h"
+
+namespace quorle_cut {
+namespace {
+
+// Whether `name` can reach the system whole; if not, *error says why.
+bool fits_system(const std::string& name, os_error* error) {
+  if (name.find('\0') == std::string::npos) return true;
+  error->reason = kNulInName;
+  error->not_found = false;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<input_file> platform::open_read(const std::string& name,
+                                                os_error* error) {
+  if (!fits_system(name, error)) return nullptr;
+  return system_open_read(name.c_str(), error);
+}
+
+std::unique_ptr<output_file> platform::open_write(const std::string& name,
+                                                  file_facts* facts,
+                                                  os_error* error) {
+  if (!fits_system(name, error)) return nullptr;
+  *facts = file_facts();
+  return system_open_write(name.c_str(), facts, error);
+}
+
+bool platform::look_up(const std::string& name, file_facts* facts,
+                       os_error* error) {
+  if (!fits_system(name, error)) return false;
+  *facts = file_facts();
+  return system_look_up(name.c_str(), facts, error);
+}
+
+}  // namespace quorle_cut
