@@ -1,7 +1,8 @@
 // quorle_cut: cuts a text file into numbered pieces at every keyword line,
 // as set in quorle_cut.ini in the working directory. Run without arguments
-// it cuts; --help and --version print and exit; any other argument is a
-// usage error, told before anything is read or written.
+// it cuts; --dry-run tells what a cut would make and changes nothing;
+// --help and --version print and exit; any other argument is a usage error,
+// told before anything is read or written.
 // Exit status: 0 success, 1 a failure during a run (each one told on
 // standard error), 2 a usage error.
 #include <cerrno>
@@ -23,7 +24,7 @@ constexpr int kUsageError = 2;
 // the '\n' below comes out as the platform's own line end (CR LF on
 // Windows). A run's own output goes through the platform instead, as CR LF
 // everywhere.
-const char kUsage[] = R"(Usage: quorle_cut [--help | --version]
+const char kUsage[] = R"(Usage: quorle_cut [--dry-run | --help | --version]
 Cuts one text file into numbered piece files: a new piece begins at every
 line that holds the keyword, and each piece gets the same header and footer.
 
@@ -35,6 +36,8 @@ read the settings file, "start" when it opened the input, and at the end
 "N files has made."; the pieces are PREFIX0000.EXT, PREFIX0001.EXT, ...
 
 Options:
+  -n, --dry-run   list the pieces a run would make, with their sizes and the
+                  files they would replace; create, empty or write no file
   -h, --help, /?  print this text and exit
   --version       print the version and exit
 
@@ -57,13 +60,15 @@ int print(const std::string& text) {
   return kSuccess;
 }
 
-int cut() {
+int cut(quorle_cut::run_mode mode) {
   bool failed = false;
-  quorle_cut::run(quorle_cut::native_platform(),
-                  [&failed](const std::string& message) {
-                    failed = true;
-                    tell(message);
-                  });
+  quorle_cut::run(
+      quorle_cut::native_platform(),
+      [&failed](const std::string& message) {
+        failed = true;
+        tell(message);
+      },
+      quorle_cut::kFileBlock, mode);
   return failed ? kRunFailed : kSuccess;
 }
 
@@ -71,13 +76,19 @@ bool is_help(const std::string& arg) {
   return arg == "--help" || arg == "-h" || arg == "/?";
 }
 
+bool is_dry_run(const std::string& arg) {
+  return arg == "--dry-run" || arg == "-n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc <= 1) return cut();
+  if (argc <= 1) return cut(quorle_cut::run_mode::kCut);
   const std::string first = argv[1];
-  const bool known = is_help(first) || first == "--version";
+  const bool known =
+      is_help(first) || first == "--version" || is_dry_run(first);
   if (known && argc == 2) {
+    if (is_dry_run(first)) return cut(quorle_cut::run_mode::kDryRun);
     return print(is_help(first) ? kUsage
                                 : "quorle_cut " QUORLE_CUT_VERSION "\n");
   }

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <new>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
-#include "split/piece_guard.h"
+#include "split/pieces.h"
 
 namespace quorle_cut {
 namespace {
@@ -21,10 +18,8 @@ constexpr std::size_t kNearEnd = 4096;
 // The fewest digits of a piece number in a piece's name.
 constexpr std::size_t kPieceDigits = 4;
 
-// How many failures alike are told one by one before the rest are counted.
-constexpr std::int64_t kToldAlike = 10;
-
-constexpr char kGaveTheAnswers[] = "it is standard input, which gave the answers";
+constexpr char kGaveTheAnswers[] =
+    "it is standard input, which gave the answers";
 
 std::string no_input_named(const settings_origin& origin) {
   const std::string ini = quote_name(kSettingsFile);
@@ -35,59 +30,6 @@ std::string no_input_named(const settings_origin& origin) {
          (origin.file_unopened ? " cannot be opened" : " is missing") +
          " and standard input gave no answer)";
 }
-
-// Tells the failures of the pieces. The same failure met by piece after
-// piece (the same verb and reason: a missing folder, a full disk) is told
-// kToldAlike times, then only counted; finish() tells the counts, in the
-// order the failures first came.
-class piece_failures {
- public:
-  explicit piece_failures(const report_fn& report) : report_(report) {}
-
-  // Tells the first failure of `piece`, if it met one.
-  void tell(const text_writer& piece) {
-    if (piece.error().empty()) return;
-    std::string key = std::string(piece.error_verb()) + '\0' +
-                      piece.error_reason();
-    auto found = index_.emplace(std::move(key), alike_.size());
-    if (found.second) {
-      alike_.push_back({piece.error_verb(), piece.error_reason(), 0, 0, ""});
-    }
-    alike& a = alike_[found.first->second];
-    if (++a.told <= kToldAlike) {
-      report_(piece.error());
-    } else {
-      ++a.more;
-      a.last = piece.label();
-    }
-  }
-
-  void finish() {
-    for (const alike& a : alike_) {
-      if (a.more == 0) continue;
-      report_(std::to_string(a.more) + " more pieces could not be " +
-              done(a.verb) + ": " + a.reason + " (the last " + a.last + ")");
-    }
-  }
-
- private:
-  struct alike {
-    std::string verb;
-    std::string reason;
-    std::int64_t told;
-    std::int64_t more;
-    std::string last;  // the name of the last piece counted
-  };
-
-  static std::string done(const std::string& verb) {
-    if (verb == "write") return "written";
-    return verb + "d";  // created, closed
-  }
-
-  const report_fn& report_;
-  std::vector<alike> alike_;
-  std::unordered_map<std::string, std::size_t> index_;
-};
 
 // How far a run got; it outlives memory that runs out.
 struct progress {
@@ -113,12 +55,12 @@ void keep_standard_streams(platform& os, piece_guard* guard) {
   }
 }
 
-// Opens the input file, says "start" and cuts the input into pieces, none
-// of which may go into a file that the guard refuses.
+// Opens the input file, says "start" and cuts the input into pieces, which
+// `pieces` makes under the guard's eye.
 void cut_input(platform& os, console& con, const settings& values,
-               const settings_origin& origin, text_writer& piece,
-               piece_failures& failures, const report_fn& report,
-               std::size_t block, progress* at) {
+               const settings_origin& origin, piece_guard& guard,
+               piece_maker& pieces, text_writer& piece,
+               const report_fn& report, std::size_t block, progress* at) {
   cutter input(values.cut_keyword, block);
   input.open(os, values.input_file);
   if (input.failed()) {
@@ -132,27 +74,16 @@ void cut_input(platform& os, console& con, const settings& values,
   at->reading = input.label();
   con.console_out.write_text("start");
   con.console_out.end_line();
-  piece_guard guard(os, [&values](std::int64_t number) {
-    return piece_name(values, number);
-  });
-  if (origin.settings_file) {
-    guard.keep(*origin.settings_file, "it is the settings file");
-  }
   guard.keep(input.id(), "it is the input file");
-  keep_standard_streams(os, &guard);
   while (!input.at_end()) {
     const std::int64_t number = at->piece_count++;
-    piece.open(os, piece_name(values, number),
-               [&guard, number](const file_facts& found) {
-                 return guard.admit(number, found);
-               });
+    pieces.begin(number, piece_name(values, number), piece);
     at->making = true;
     piece.write_text(values.header);
     input.copy_piece(piece);
     piece.write_text(values.footer);
-    piece.close();
     at->making = false;
-    failures.tell(piece);
+    pieces.end(piece);
   }
   if (!input.error().empty()) report(input.error());
 }
@@ -241,7 +172,8 @@ std::size_t cutter::without_held_back(std::string_view text) const {
   return take;
 }
 
-void run(platform& os, const report_fn& report, std::size_t block) {
+void run(platform& os, const report_fn& report, std::size_t block,
+         run_mode mode) {
   console con(os);
   piece_failures failures(report);
   // Outside the try, so that the piece being made when memory runs out
@@ -254,11 +186,27 @@ void run(platform& os, const report_fn& report, std::size_t block) {
     // Settings whose read failed may hold a value cut short: with them the
     // input is not opened and no piece is made.
     if (origin.usable) {
+      const piece_namer name_of = [&values](std::int64_t number) {
+        return piece_name(values, number);
+      };
+      piece_guard guard(os, name_of);
+      if (origin.settings_file) {
+        guard.keep(*origin.settings_file, "it is the settings file");
+      }
+      keep_standard_streams(os, &guard);
+      piece_files files(os, guard, failures);
+      piece_preview preview(os, guard, failures, con.console_out);
+      piece_maker& pieces = mode == run_mode::kDryRun
+                                ? static_cast<piece_maker&>(preview)
+                                : files;
       if (values.input_file.empty()) {
         report(no_input_named(origin));
       } else {
-        cut_input(os, con, values, origin, piece, failures, report, block,
-                  &at);
+        cut_input(os, con, values, origin, guard, pieces, piece, report,
+                  block, &at);
+      }
+      if (mode == run_mode::kDryRun) {
+        preview.list_left_over(at.piece_count, name_of);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -271,7 +219,9 @@ void run(platform& os, const report_fn& report, std::size_t block) {
   }
   failures.finish();
   con.console_out.write_number(at.piece_count);
-  con.console_out.write_text(" files has made.");
+  con.console_out.write_text(mode == run_mode::kDryRun
+                                 ? " files would be made."
+                                 : " files has made.");
   con.finish(report);
 }
 

@@ -65,11 +65,16 @@ class cutter {
   bool carry_ = false;
 };
 
+enum class run_mode {
+  kCut,     // makes the pieces
+  kDryRun,  // tells what the pieces would be, and changes no file
+};
+
 // The whole run in the working directory of `os`. Each failure goes to
 // `report` as one line; the console output is the same either way. `block`
 // is the read and write size for files.
 void run(platform& os, const report_fn& report,
-         std::size_t block = kFileBlock);
+         std::size_t block = kFileBlock, run_mode mode = run_mode::kCut);
 
 }  // namespace quorle_cut
 

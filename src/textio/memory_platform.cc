@@ -226,11 +226,11 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
 bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
                                      os_error* error) {
   const std::string name = c_name;
+  *facts = facts_of(name);
   if (!exists(resolve(name))) {
     *error = missing();
     return false;
   }
-  *facts = facts_of(name);
   if (facts->kind == file_kind::kFolder) {
     error->reason = "Is a directory";
     return false;

@@ -115,8 +115,9 @@ class platform {
   // What open_write would open under `name`, found without opening or
   // creating anything, and even where the file cannot be read: true with
   // its facts; false with error->not_found when there is nothing under the
-  // name but open_write would create a file; otherwise false with the
-  // reason open_write would fail with.
+  // name but open_write would create a file (facts->is_link tells whether
+  // the name is a link to nothing); otherwise false with the reason
+  // open_write would fail with.
   bool look_up(const std::string& name, file_facts* facts, os_error* error);
 
   virtual byte_source& standard_input() = 0;

@@ -16,15 +16,7 @@ text_writer::~text_writer() { close(); }
 
 void text_writer::open(platform& os, const std::string& name,
                        const file_check& check) {
-  if (sink_ != nullptr) close();
-  label_ = quote_name(name);
-  failed_ = false;
-  error_.clear();
-  error_verb_ = "";
-  error_reason_.clear();
-  size_ = 0;
-  written_ = 0;
-  start_ = in_step(buffer_.get(), 0);
+  start_anew(quote_name(name));
   os_error error;
   file_facts found;
   file_ = os.open_write(name, &found, &error);
@@ -48,8 +40,20 @@ void text_writer::open(platform& os, const std::string& name,
 }
 
 void text_writer::attach(byte_sink& sink, const std::string& label) {
+  start_anew(label);
   sink_ = &sink;
+}
+
+void text_writer::start_anew(const std::string& label) {
+  if (sink_ != nullptr) close();
   label_ = label;
+  failed_ = false;
+  error_.clear();
+  error_verb_ = "";
+  error_reason_.clear();
+  size_ = 0;
+  written_ = 0;
+  start_ = in_step(buffer_.get(), 0);
 }
 
 void text_writer::fail(const char* verb, const std::string& reason) {

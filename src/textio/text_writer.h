@@ -36,7 +36,8 @@ class text_writer {
   // of that close is not kept, so close() it yourself to learn of one.
   void open(platform& os, const std::string& name,
             const file_check& check = nullptr);
-  // Writes to a sink the caller owns and keeps alive, e.g. standard output.
+  // Writes to a sink the caller owns and keeps alive, e.g. standard output;
+  // what the writer was open on is closed first, as by open().
   void attach(byte_sink& sink, const std::string& label);
   // Flushes at the end of every write_text (for prompts on a console).
   void set_flush_each_write(bool on) { flush_each_write_ = on; }
@@ -65,6 +66,8 @@ class text_writer {
   const std::string& error_reason() const { return error_reason_; }
 
  private:
+  // Closes what the writer is open on and clears its state for `label`.
+  void start_anew(const std::string& label);
   void put(const char* data, std::size_t size);
   // Sends the buffered bytes and empties the buffer; false on a failure.
   bool drain();
