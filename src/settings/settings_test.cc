@@ -159,5 +159,108 @@ TEST_F(SettingsTest, FileThatCannotBeOpenedIsReportedThenPrompts) {
                           "cannot open 'quorle_cut.ini': Is a directory"});
 }
 
+
+// A settings file as editors save it: a UTF-8 byte order mark is no part of
+// the first value, and a file of UTF-16 text is refused, never read as
+// names. Whether the names then reach the system as UTF-8 text is decided
+// once for the file: a mark says so, and so do lines 1 to 4 that are UTF-8
+// and not ASCII alone, but not where the system's code page is one of
+// two-byte characters, whose text can look like UTF-8.
+TEST_F(SettingsTest, ByteOrderMarksAndUtf8Names) {
+  const std::string sjis_name = "\x8F\xAC\x90\xE0.txt";  // Shift-JIS
+  static const struct {
+    const char* label;
+    std::string file;
+    bool multibyte_code_page;
+    std::string values;  // "" when refused
+    bool utf8_names;
+  } cases[] = {
+      {"UTF-8 mark", "\xEF\xBB\xBFin.txt\r\np\r\nK\r\ntxt\r\n", false,
+       "[in.txt][p][K][txt][][]", true},
+      {"UTF-8 mark, two-byte code page", "\xEF\xBB\xBFin.txt\np\nK\ntxt\n",
+       true, "[in.txt][p][K][txt][][]", true},
+      {"UTF-8 mark alone", "\xEF\xBB\xBF", false, "[][][][][][]", true},
+      {"UTF-8 without a mark", "in.txt\n\xC3\xBC-\nK\ntxt\n", false,
+       "[in.txt][\xC3\xBC-][K][txt][][]", true},
+      {"UTF-8 without a mark, two-byte code page",
+       "in.txt\n\xC3\xBC-\nK\ntxt\n", true, "[in.txt][\xC3\xBC-][K][txt][][]",
+       false},
+      {"ASCII alone", "in.txt\np\nK\ntxt\n", false, "[in.txt][p][K][txt][][]",
+       false},
+      {"not UTF-8: Shift-JIS", sjis_name + "\np\nK\ntxt\n", false,
+       "[" + sjis_name + "][p][K][txt][][]", false},
+      {"UTF-8 only in the header", "i\np\nK\ntxt\n\xC3\xBC%", false,
+       "[i][p][K][txt][\xC3\xBC][]", false},
+      {"a mark not at the start", "in.txt\n\xEF\xBB\xBFp\nK\ntxt\n", false,
+       "[in.txt][\xEF\xBB\xBFp][K][txt][][]", true},
+      {"UTF-16, little-endian", std::string("\xFF\xFEi\0n\0\r\0\n\0", 10),
+       false, "", false},
+      {"UTF-16, big-endian", std::string("\xFE\xFF\0i\0n", 6), false, "",
+       false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {std::size_t{1}, memory_platform::kNever}) {
+      os_ = std::make_unique<memory_platform>();
+      reports_.clear();
+      os_->files[kSettingsFile] = c.file;
+      os_->multibyte_code_page = c.multibyte_code_page;
+      os_->read_chunk = chunk;
+      const std::string label =
+          std::string(c.label) + (chunk == 1 ? ", one byte a read" : "");
+      settings got = load();
+      EXPECT_EQ(stdout_, "initializing.\r\n") << label;
+      EXPECT_EQ(os_->utf8_names, c.utf8_names) << label;
+      if (c.values.empty()) {
+        EXPECT_FALSE(origin_.usable) << label;
+        EXPECT_EQ(reports_, std::vector<std::string>{
+                                "cannot read 'quorle_cut.ini': it is UTF-16 "
+                                "text; save it as UTF-8 text"})
+            << label;
+      } else {
+        EXPECT_TRUE(origin_.usable) << label;
+        EXPECT_EQ(show(got), c.values) << label;
+        EXPECT_TRUE(reports_.empty()) << label;
+      }
+    }
+  }
+}
+
+// Answers to the questions are bytes in the system's code page, as typed.
+TEST_F(SettingsTest, AnswersAreNeverTakenForUtf8Names) {
+  os_->standard_input_data = "\xC3\xBC.txt p K txt\n";
+  EXPECT_EQ(show(load()), "[\xC3\xBC.txt][p][K][txt][][]");
+  EXPECT_FALSE(os_->utf8_names);
+}
+
+// Standard input that gave the answers is known by its identity when it is
+// a file or a pipe, so that the input cannot be it; a terminal is not.
+TEST_F(SettingsTest, AnswersFromAFileOrAPipeAreKnownByIdentity) {
+  const struct {
+    const char* label;
+    bool console;
+    std::string file;
+    bool known;
+  } cases[] = {
+      {"a pipe", false, "", true},
+      {"a file", false, "answers.txt", true},
+      {"a terminal", true, "", false},
+  };
+  for (const auto& c : cases) {
+    os_ = std::make_unique<memory_platform>();
+    os_->standard_input_data = "in.txt p K txt\n";
+    os_->standard_input_console = c.console;
+    os_->standard_input_file = c.file;
+    if (!c.file.empty()) os_->files[c.file] = os_->standard_input_data;
+    load();
+    file_facts facts;
+    ASSERT_TRUE(
+        os_->standard_stream_facts(standard_stream::kInput, &facts));
+    EXPECT_EQ(origin_.answers.has_value(), c.known) << c.label;
+    if (c.known) {
+      EXPECT_TRUE(*origin_.answers == facts.id) << c.label;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorle_cut

@@ -31,5 +31,18 @@ TEST(Quoted, ControlBytesAreEscapedAndNothingElse) {
   }
 }
 
+
+// A long name is shown cut short, with its length, so that a message stays
+// small whatever the name.
+TEST(Quoted, LongNamesAreCutShortWithTheirLength) {
+  const std::string thousand(1000, 'a');
+  EXPECT_EQ(quote_name(thousand), "'" + thousand + "'");
+  EXPECT_EQ(quote_name(thousand + "b"), "'" + thousand + "'... (1001 bytes)");
+  EXPECT_EQ(quote_name(std::string(999, 'a') + "\t\t"),
+            "'" + std::string(999, 'a') + "\\t'... (1001 bytes)");
+  EXPECT_EQ(quote_name(std::string(100 << 20, 'x')).size(),
+            1000 + std::string("''... (104857600 bytes)").size());
+}
+
 }  // namespace
 }  // namespace quorle_cut

@@ -1,0 +1,263 @@
+#include "split/pieces.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+#include "split/split.h"
+#include "textio/memory_platform.h"
+
+namespace quorle_cut {
+namespace {
+
+using files = std::map<std::string, std::string>;
+
+// A run of the settings "in.txt", "p", "K", "txt" (no header, no footer)
+// over the three lines a, Kb, Kc, on a platform that `arrange` sets up.
+struct outcome {
+  files after;  // every file, settings and input included
+  std::string out;
+  std::vector<std::string> reports;
+};
+
+const char kIni[] = "in.txt\np\nK\ntxt\n";
+const char kInput[] = "a\nKb\nKc\n";
+
+outcome run_with(const std::function<void(memory_platform&)>& arrange,
+                 run_mode mode = run_mode::kCut, std::size_t block = 4096) {
+  memory_platform os;
+  os.files = {{kSettingsFile, kIni}, {"in.txt", kInput}};
+  arrange(os);
+  outcome r;
+  run(
+      os, [&r](const std::string& m) { r.reports.push_back(m); }, block,
+      mode);
+  r.after = os.files;
+  r.out = os.standard_output_data;
+  return r;
+}
+
+const std::string kThree = "initializing.\r\nstart\r\n3 files has made.";
+
+// Each way a piece's name can lead to a file that must not be written over:
+// that piece is refused and the file is left as it was; every other piece
+// is made as usual.
+TEST(PieceGuard, RefusesWhatMustBeKept) {
+  const struct {
+    const char* label;
+    std::function<void(memory_platform&)> arrange;
+    files after;  // besides the settings file and the input
+    std::string report;
+  } cases[] = {
+      {"the input, under another name",
+       [](memory_platform& os) { os.same_file["p0001.txt"] = "in.txt"; },
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is the input file"},
+      {"the settings file, through a link",
+       [](memory_platform& os) {
+         os.symbolic_links["p0002.txt"] = kSettingsFile;
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}},
+       "cannot create 'p0002.txt': it is the settings file"},
+      {"standard output, redirected to a piece",
+       [](memory_platform& os) {
+         os.files["p0000.txt"] = "the report";
+         os.standard_output_file = "p0000.txt";
+       },
+       {{"p0000.txt", "the report"}, {"p0001.txt", "Kb"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0000.txt': it is standard output"},
+      {"standard error, redirected to a piece",
+       [](memory_platform& os) {
+         os.files["p0001.txt"] = "the errors";
+         os.standard_error_file = "p0001.txt";
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", "the errors"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is standard error"},
+      {"a device that Windows keeps a name for",
+       [](memory_platform& os) {
+         os.kinds["p0001.txt"] = file_kind::kDosDevice;
+         os.files["p0001.txt"] = "";  // what the device is given
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", ""}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': Windows reserves this name for a device"},
+      {"an earlier piece, through a hard link left from earlier work",
+       [](memory_platform& os) {
+         os.same_file["p0001.txt"] = "p0000.txt";
+         os.link_count["p0000.txt"] = 2;
+       },
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is 'p0000.txt', a piece of this run"},
+      {"an earlier piece, through a symbolic link to it",
+       [](memory_platform& os) {
+         os.symbolic_links["p0001.txt"] = "p0000.txt";
+       },
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is 'p0000.txt', a piece of this run"},
+      {"a later piece that an earlier one went into through a link",
+       [](memory_platform& os) {
+         os.symbolic_links["p0000.txt"] = "p0001.txt";
+         os.files["p0001.txt"] = "old";
+       },
+       {{"p0001.txt", "a"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is 'p0000.txt', a piece of this run"},
+  };
+  for (const auto& c : cases) {
+    outcome r = run_with(c.arrange);
+    files want = c.after;
+    want[kSettingsFile] = kIni;
+    want["in.txt"] = kInput;
+    EXPECT_EQ(r.after, want) << c.label;
+    EXPECT_EQ(r.out, kThree) << c.label;
+    EXPECT_EQ(r.reports, std::vector<std::string>{c.report}) << c.label;
+  }
+}
+
+// What only looks like a file to keep is written as usual.
+TEST(PieceGuard, TakesWhatNeedNotBeKept) {
+  const struct {
+    const char* label;
+    std::function<void(memory_platform&)> arrange;
+  } cases[] = {
+      // Two files with the same number on two volumes are two files.
+      {"the input's file number, on another volume",
+       [](memory_platform& os) {
+         os.files["p0001.txt"] = "old";
+         os.ids["in.txt"] = {1, 7};
+         os.ids["p0001.txt"] = {2, 7};
+       }},
+      {"a FIFO and a device",
+       [](memory_platform& os) {
+         os.kinds["p0000.txt"] = file_kind::kFifo;
+         os.kinds["p0001.txt"] = file_kind::kDevice;
+       }},
+      // A folder restored from a hard-link backup: every piece has a second
+      // name elsewhere.
+      {"every piece with another hard link",
+       [](memory_platform& os) {
+         for (const char* name : {"p0000.txt", "p0001.txt", "p0002.txt"}) {
+           os.files[name] = "old";
+           os.link_count[name] = 2;
+         }
+       }},
+      {"standard output a pipe, standard error a terminal",
+       [](memory_platform&) {}},
+  };
+  for (const auto& c : cases) {
+    outcome r = run_with(c.arrange);
+    EXPECT_EQ(r.after.at("p0000.txt"), "a") << c.label;
+    EXPECT_EQ(r.after.at("p0001.txt"), "Kb") << c.label;
+    EXPECT_EQ(r.after.at("p0002.txt"), "Kc") << c.label;
+    EXPECT_EQ(r.out, kThree) << c.label;
+    EXPECT_TRUE(r.reports.empty()) << c.label << ": " << r.reports[0];
+  }
+}
+
+// One failure met by every piece is told ten times, then counted, and the
+// count told at the end; failures of another kind are folded on their own,
+// in the order they first came.
+TEST(PieceFailures, TheSameFailureIsToldTenTimesThenCounted) {
+  std::string input;
+  for (int i = 0; i < 29; ++i) input += "K\n";
+  outcome r = run_with([&input](memory_platform& os) {
+    os.files["in.txt"] = input;
+    for (int i = 0; i < 30; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "p%04d.txt", i);
+      if (i % 2 == 0) {
+        os.create_fails[name] = "No such file or directory";
+      } else if (i < 26) {
+        os.write_limit[name] = 0;
+      }
+    }
+  });
+  std::vector<std::string> want;
+  for (int i = 0; i < 20; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%04d.txt", i);
+    want.push_back(std::string("cannot ") +
+                   (i % 2 == 0 ? "create '" : "write '") + name + "': " +
+                   (i % 2 == 0 ? "No such file or directory"
+                               : "No space left on device"));
+  }
+  want.push_back(
+      "5 more pieces could not be created: No such file or directory (the "
+      "last 'p0028.txt')");
+  want.push_back(
+      "3 more pieces could not be written: No space left on device (the last "
+      "'p0025.txt')");
+  EXPECT_EQ(r.reports, want);
+  EXPECT_EQ(r.out, "initializing.\r\nstart\r\n30 files has made.");
+  EXPECT_EQ(r.after.at("p0027.txt"), "K");
+}
+
+// Memory that runs out is told in one line that names what was being read,
+// and the count follows as after any failure.
+TEST(OutOfMemory, IsToldOnceWithWhatWasBeingRead) {
+  const struct {
+    const char* label;
+    std::function<void(memory_platform&)> arrange;
+    std::string out;
+    std::string report;
+  } cases[] = {
+      {"the settings file",
+       [](memory_platform& os) {
+         os.memory_fails_after[kSettingsFile] = 2;
+       },
+       "initializing.\r\n0 files has made.",
+       "out of memory while reading 'quorle_cut.ini'"},
+      {"the answers",
+       [](memory_platform& os) {
+         os.files.erase(kSettingsFile);
+         os.standard_input_data = "in.txt p K txt\n";
+         os.standard_input_memory_fails_after = 3;
+       },
+       "0 files has made.input file:",
+       "out of memory while reading standard input"},
+      {"the input",
+       [](memory_platform& os) { os.memory_fails_after["in.txt"] = 4; },
+       "initializing.\r\nstart\r\n2 files has made.",
+       "out of memory while reading 'in.txt'"},
+  };
+  for (const auto& c : cases) {
+    outcome r = run_with(c.arrange, run_mode::kCut, 1);
+    EXPECT_EQ(r.out, c.out) << c.label;
+    EXPECT_EQ(r.reports, std::vector<std::string>{c.report}) << c.label;
+  }
+}
+
+// A dry run tells each piece's size as the run would write it, wherever the
+// read blocks fall, and changes no file.
+TEST(DryRun, SizesAreThoseOfTheRunWhateverTheBlockSize) {
+  const std::string settings = "in.txt\r\np\r\nKEY\r\ntxt\r\n<\r\n%>\r\n%";
+  const std::string input =
+      "a\r\n\r\nbKEYc\r\n" + std::string(300, 'x') + "\r\nKEY\r\nlast";
+  for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                            std::size_t{7}, std::size_t{64}, kFileBlock}) {
+    const auto arrange = [&](memory_platform& os) {
+      os.files = {{kSettingsFile, settings}, {"in.txt", input}};
+      os.files["p0001.txt"] = "old";
+    };
+    outcome cut = run_with(arrange, run_mode::kCut, block);
+    memory_platform before;
+    arrange(before);
+    outcome dry = run_with(arrange, run_mode::kDryRun, block);
+    EXPECT_EQ(dry.after, before.files) << "block " << block;
+    EXPECT_EQ(dry.out,
+              "initializing.\r\nstart\r\n'p0000.txt': " +
+                  std::to_string(cut.after.at("p0000.txt").size()) +
+                  " bytes, new\r\n'p0001.txt': " +
+                  std::to_string(cut.after.at("p0001.txt").size()) +
+                  " bytes, replaces a file of 3 bytes\r\n'p0002.txt': " +
+                  std::to_string(cut.after.at("p0002.txt").size()) +
+                  " bytes, new\r\n3 files would be made.")
+        << "block " << block;
+    EXPECT_TRUE(dry.reports.empty()) << "block " << block;
+  }
+}
+
+}  // namespace
+}  // namespace quorle_cut
