@@ -1,7 +1,6 @@
-# Packages made by cpack in the build folder: a .deb on Linux, a .zip on
-# Windows. Name, version and description come from project() and the lines
-# below, so each is written once.
-include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
+# Packages made by cpack in the build folder from what install.cmake
+# installs: a .deb on Linux, a .zip on Windows. Name, version and description
+# come from project() and the lines below, so each is written once.
 
 set(QUORLE_CUT_MAINTAINER
     "quorle_cut maintainers <maintainers@users.noreply.c-seed-ea439840.example>"
