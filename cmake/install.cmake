@@ -1,7 +1,8 @@
 # Install rules. On Unix-like systems: the program in bin/, its manual page in
 # share/man/man1/, README.md, the example, the licence (as the Debian
 # copyright file) and the changelog in the documentation folder; the page and
-# the changelog gzip-compressed, as Debian wants them. On Windows:
+# the changelog gzip-compressed, as Debian wants them, and the package's
+# lintian overrides. On Windows:
 # quorle_cut.exe, README.md, LICENSE and examples/ side by side at the top,
 # which is the layout of the zip.
 
@@ -79,4 +80,8 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${QUORLE_CUT_EXAMPLES}
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # Read by lintian alone, from the package.
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME quorle-cut)
 endif()
