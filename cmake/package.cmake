@@ -2,8 +2,10 @@
 # installs: a .deb on Linux, a .zip on Windows. Name, version and description
 # come from project() and the lines below, so each is written once.
 
+# A packager names themselves here (-DQUORLE_CUT_MAINTAINER="Name <address>");
+# the default names the project, and its address (.invalid) reaches no one.
 set(QUORLE_CUT_MAINTAINER
-    "quorle_cut maintainers <maintainers@users.noreply.c-seed-ea439840.example>"
+    "quorle_cut maintainers <maintainers@quorle-cut.invalid>"
     CACHE STRING "Maintainer named in the packages")
 
 set(CPACK_PACKAGE_NAME quorle_cut)
