@@ -13,6 +13,7 @@ need_build_tools
 need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
 need_file /usr/src/googletest/CMakeLists.txt googletest
 need_command wine wine wine64
+need_command groff groff-base
 need_command python3 python3
 if [ ${#needed[@]} -gt 0 ] && ! can_be_root; then
   if [ "${CI:-}" = true ]; then
