@@ -2,8 +2,9 @@
 # Ships quorle_cut the way a user gets it and checks each step: the release
 # build, the manual page lint, an install from source into a prefix, the .deb
 # checked by lintian, installed with dpkg, run once from PATH on the example
-# and removed again, and the Windows zip (its .exe with a version resource)
-# once the MinGW toolchain file is in the tree.
+# and removed again, and the Windows zip: its layout, its text files in CR LF,
+# the version resource of its .exe, and that .exe run on its example under
+# Wine.
 # Installs with dpkg, so it runs as root (or with sudo -n).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,16 +19,14 @@ fail() {
 source .ci/need.sh
 can_be_root || fail "dpkg -i needs root or sudo -n"
 
-toolchain=cmake/mingw-w64-x86_64.cmake
 need_build_tools
 need_command groff groff-base
 need_command mandoc mandoc
 need_command dpkg-shlibdeps dpkg-dev
 need_command man man-db
 need_command lintian lintian
-if [ -f "$toolchain" ]; then
-  need_command x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
-fi
+need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
+need_command wine wine wine64
 install_needed || fail "cannot install what is missing"
 
 # The one place that holds the version.
@@ -50,13 +49,14 @@ piece 'Title' >"$work/expected.0000"
 piece 'Chapter 1 Onetext a' >"$work/expected.0001"
 piece 'Chapter 2 Twotext b' >"$work/expected.0002"
 
-# Runs "$@" in a fresh copy of examples/ and compares its output, status,
-# standard error and pieces with the expected ones.
+# Runs "$@" in a fresh copy of the example in folder $2, as a user copies it
+# first, and compares its output, status, standard error and pieces with the
+# expected ones.
 run_example() {
-  local label=$1 dir status=0
-  shift
+  local label=$1 example=$2 dir status=0
+  shift 2
   dir=$(mktemp -d "$work/run.XXXXXX")
-  cp examples/quorle_cut.ini examples/novel.txt "$dir"
+  cp "$example/quorle_cut.ini" "$example/novel.txt" "$dir"
   (cd "$dir" && "$@" </dev/null >"$dir/stdout" 2>"$dir/stderr") || status=$?
   [ "$status" -eq 0 ] || fail "$label: exit status $status"
   cmp -s "$dir/stdout" "$work/expected.out" ||
@@ -93,7 +93,8 @@ for f in bin/quorle_cut share/man/man1/quorle_cut.1.gz \
 done
 gzip -dc "$work/prefix/share/man/man1/quorle_cut.1.gz" | cmp -s - "$page" ||
   fail "the installed manual page is not $page"
-run_example "cmake --install" "$work/prefix/bin/quorle_cut"
+run_example "cmake --install" "$work/prefix/share/doc/quorle-cut/examples" \
+  "$work/prefix/bin/quorle_cut"
 
 # ---- the Debian package ----
 (cd build/release && cpack -G DEB >/dev/null)
@@ -105,20 +106,27 @@ deb=build/release/quorle-cut_${version}_$(dpkg --print-architecture).deb
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "dependencies not computed"
 say "$deb: $(dpkg-deb -f "$deb" Depends)"
-# No error and no warning; as root lintian says on standard error that it
-# would rather not run so, which is no finding.
-lint=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $lint"
+# No error, no warning and no note either (the hardened build leaves none;
+# doc/lintian-overrides says why one is overridden); as root lintian says on
+# standard error that it would rather not run so, which is no finding.
+lint=$(lintian -I --fail-on error,warning,info "$deb" 2>&1) || fail "lintian: $lint"
 root_note='running with root privileges is not recommended!'
 lint=$(grep -vxF "$root_note" <<<"$lint" || true)
 [ -z "$lint" ] || fail "lintian: $lint"
-say "lintian $deb: no error, no warning"
+say "lintian -I $deb: no error, no warning, no note"
 
 installed=yes
 as_root dpkg -i "$deb" >/dev/null
 hash -r
 [ "$(command -v quorle_cut)" = /usr/bin/quorle_cut ] ||
   fail "quorle_cut on PATH is '$(command -v quorle_cut || true)', not /usr/bin/quorle_cut"
-run_example "dpkg -i" quorle_cut
+# The example as the manual page says: copied from where the package put it.
+examples=/usr/share/doc/quorle-cut/examples
+if grep -qs '^path-exclude=/usr/share/doc' /etc/dpkg/dpkg.cfg.d/*; then
+  say "dpkg leaves out /usr/share/doc on this machine; the tree's example is run"
+  examples=examples
+fi
+run_example "dpkg -i" "$examples" quorle_cut
 [ "$(quorle_cut --version)" = "quorle_cut $version" ] ||
   fail "quorle_cut --version says '$(quorle_cut --version)'"
 manpage=/usr/share/man/man1/quorle_cut.1.gz
@@ -141,42 +149,47 @@ hash -r
 say "dpkg -r removed the package cleanly"
 
 # ---- the Windows zip ----
-if [ ! -f "$toolchain" ]; then
-  say "SKIPPED the Windows zip: $toolchain is not in the tree"
-  exit 0
-fi
-rm -rf build/windows-zip
-cmake -S . -B build/windows-zip -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/windows-zip
-(cd build/windows-zip && cpack -G ZIP >/dev/null)
-zip=build/windows-zip/quorle_cut-${version}-win64.zip
+rm -rf build/windows
+cmake --workflow --preset windows-zip >/dev/null
+top=quorle_cut-${version}-win64
+zip=build/windows/$top.zip
 [ -f "$zip" ] || fail "cpack made no $zip"
-python3 - "$zip" <<'EOF' || fail "$zip does not hold what it should"
-import sys, zipfile
-names = sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist()
-               if not n.endswith("/"))
-want = ["LICENSE", "README.md", "examples/novel.txt",
-        "examples/quorle_cut.ini", "quorle_cut.exe"]
-if names != want:
-    sys.exit("zip holds %s, wants %s" % (names, want))
-EOF
+listed=$(cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)
+want=$(printf "$top/%s\n" LICENSE README.md examples/novel.txt \
+  examples/quorle_cut.ini quorle_cut.exe quorle_cut.txt)
+[ "$listed" = "$want" ] || fail "$zip holds
+$listed
+and not
+$want"
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$root/$zip")
-for f in README.md LICENSE; do
-  cmp -s "$work/zip/$f" "$f" || fail "$f in the zip differs"
+unpacked=$work/zip/$top
+# Every text file with CR LF line ends, and otherwise as in the tree.
+for f in README.md LICENSE examples/quorle_cut.ini examples/novel.txt \
+  quorle_cut.txt; do
+  ! LC_ALL=C grep -qav $'\r$' "$unpacked/$f" || fail "$f in the zip has a line without CR LF"
 done
-for f in quorle_cut.ini novel.txt; do
-  cmp -s "$work/zip/examples/$f" "examples/$f" || fail "examples/$f in the zip differs"
+for f in README.md LICENSE examples/quorle_cut.ini examples/novel.txt; do
+  tr -d '\r' <"$unpacked/$f" | cmp -s - <(tr -d '\r' <"$f") ||
+    fail "$f in the zip differs from the tree's"
+done
+# The manual page as plain text: this version's, without the backspaces of
+# bold or underline or the escapes of colour.
+txt=$unpacked/quorle_cut.txt
+! LC_ALL=C grep -qa $'[\b\x1b]' "$txt" || fail "quorle_cut.txt holds overstrike or escapes"
+grep -q "^quorle_cut $version .*QUORLE_CUT(1)"$'\r$' "$txt" ||
+  fail "quorle_cut.txt is not the manual page of version $version"
+for section in NAME SYNOPSIS DESCRIPTION FILES 'EXIT STATUS' EXAMPLES; do
+  grep -qx "$section"$'\r' "$txt" || fail "quorle_cut.txt has no $section"
 done
 # The .exe must run alone: no MinGW runtime DLL may be needed beside it.
-dlls=$(x86_64-w64-mingw32-objdump -p "$work/zip/quorle_cut.exe" |
+dlls=$(x86_64-w64-mingw32-objdump -p "$unpacked/quorle_cut.exe" |
   sed -n 's/^[[:space:]]*DLL Name: //p')
 ! grep -qi '^lib' <<<"$dlls" || fail "quorle_cut.exe needs $(grep -i '^lib' <<<"$dlls" | tr '\n' ' ')"
-say "$zip: quorle_cut.exe (needs $(tr '\n' ' ' <<<"$dlls")), README.md, LICENSE," \
-  "examples/"
+say "$zip: $top/ with quorle_cut.exe (needs $(tr '\n' ' ' <<<"$dlls"))," \
+  "README.md, LICENSE, quorle_cut.txt and examples/, the text in CR LF"
 # The version resource: the numbers Windows compares and the texts it shows.
-python3 - "$work/zip/quorle_cut.exe" "$version" <<'EOF' ||
+python3 - "$unpacked/quorle_cut.exe" "$version" <<'EOF' ||
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 version = sys.argv[2]
@@ -213,10 +226,5 @@ print("ship: quorle_cut.exe: %s %s, '%s'" % (
     text("ProductName"), text("FileVersion"), text("FileDescription")))
 EOF
   fail "quorle_cut.exe carries no version resource for $version"
-if command -v wine >/dev/null; then
-  export WINEDEBUG=-all WINEPREFIX="$root/build/ship-wine"
-  [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1 || true
-  run_example "zip under wine" wine "$work/zip/quorle_cut.exe"
-else
-  say "wine is missing: the quorle_cut.exe of the zip was not run"
-fi
+run_example "zip under wine" "$unpacked/examples" \
+  "$root/cmake/wine-run.sh" "$unpacked/quorle_cut.exe"

@@ -13,6 +13,7 @@ need_build_tools
 need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
 need_file /usr/src/googletest/CMakeLists.txt googletest
 need_command wine wine wine64
+need_command groff groff-base
 need_command python3 python3
 if [ ${#needed[@]} -gt 0 ] && ! can_be_root; then
   if [ "${CI:-}" = true ]; then
@@ -33,13 +34,8 @@ rm -rf build/windows build/windows-test build/windows-e2e
 cmake --workflow --preset windows
 
 # One Wine session for all the tests, so that none of them waits for it to
-# start. Its services are started here, with their output elsewhere: started
-# by a test, they would hold that test's output pipe open. It is stopped at
-# the end, so that nothing of this step outlives it.
-export WINEPREFIX="$PWD/build/wine-prefix"
-cmake/wine-run.sh --init
-wineserver --persistent
-trap 'wineserver --kill 2>/dev/null || true' EXIT
-cmake/wine-run.sh cmd.exe /c exit </dev/null >/dev/null 2>&1
+# start; it ends with this script, so that nothing of this step outlives it.
+cmake/wine-run.sh --start
+trap 'cmake/wine-run.sh --stop' EXIT
 cmake --workflow --preset windows-test
 cmake --workflow --preset windows-e2e

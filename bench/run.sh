@@ -21,8 +21,10 @@
 # that a slow spell of the machine hits all of them alike. Before each run
 # the scratch folder is emptied and the file system synced, so that no run
 # pays for the writing or deleting of another. Peak resident memory comes
-# from one separate /usr/bin/time run of each. The result is informative: the script fails only when it cannot
-# measure, or when quorle_cut's pieces are not what the corpus should give.
+# from one separate /usr/bin/time run of each. bench/report.py checks the
+# pieces and prints the tables. The result is informative: the script fails
+# only when it cannot measure, or when quorle_cut's pieces are not what the
+# corpus should give.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,6 +57,7 @@ need_file /usr/bin/time time
 need_command csplit coreutils
 need_command python3 python3
 install_needed
+report() { python3 "$root/bench/report.py" "$@"; }
 
 # ---- build ----
 say "building the release binary"
@@ -66,52 +69,11 @@ work=$(mktemp -d "$base_dir/quorle_cut-bench.XXXXXX")
 if [ $keep -eq 0 ]; then trap 'rm -rf "$work"' EXIT; fi
 mkdir -p "$work/run" "$work/json"
 
-# table.py: print_table(title, head, rows) prints a Markdown table, each
-# column as wide as its widest cell.
-cat >"$work/table.py" <<'EOF'
-def print_table(title, head, rows):
-    width = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
-    line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, width)) + " |"
-    print("\n%s\n" % title)
-    print(line(head))
-    print("|" + "|".join("-" * (w + 2) for w in width) + "|")
-    for r in rows:
-        print(line(r))
-EOF
-
-# check.py CORPUS OUT [KEYWORD_FILE] prints how many pieces OUT holds, and
-# fails unless they hold the corpus without its line ends; with a keyword,
-# unless they are one more than the lines that hold it.
-cat >"$work/check.py" <<'EOF'
-import hashlib, os, re, sys
-corpus, out = sys.argv[1], sys.argv[2]
-# The corpora hold no lone CR, so dropping every CR and LF drops the line
-# ends and nothing else.
-want, got = hashlib.sha256(), hashlib.sha256()
-with open(corpus, "rb") as f:
-    for block in iter(lambda: f.read(1 << 24), b""):
-        want.update(block.translate(None, b"\r\n"))
-names = sorted(os.listdir(out), key=lambda n: int(re.sub(r"\D", "", n)))
-for n in names:
-    with open(os.path.join(out, n), "rb") as f:
-        got.update(f.read())
-if got.digest() != want.digest():
-    sys.exit("quorle_cut: the pieces of %s do not join up to the corpus" % corpus)
-if len(sys.argv) > 3:
-    keyword = open(sys.argv[3], "rb").read()
-    with open(corpus, "rb") as f:
-        cuts = sum(1 for line in f if keyword in line)
-    if len(names) != cuts + 1:
-        sys.exit("quorle_cut made %d pieces of %s, not %d"
-                 % (len(names), corpus, cuts + 1))
-print(len(names))
-EOF
-
 # ---- corpora ----
 declare -A size=(
-  [novel]=$(python3 -c "print(int(1073741824 * $scale))")
-  [many]=$(python3 -c "print(int(209715200 * $scale))")
-  [longline]=$(python3 -c "print(int(1073741824 * $scale))")
+  [novel]=$(report size 1073741824 "$scale")
+  [many]=$(report size 209715200 "$scale")
+  [longline]=$(report size 1073741824 "$scale")
 )
 corpora=(novel many longline)
 for c in "${corpora[@]}"; do
@@ -151,7 +113,7 @@ for c in "${corpora[@]}"; do
   say "$c: checking the pieces"
   fresh_out
   "$bin/quorle_cut" >/dev/null
-  python3 "$work/check.py" "$work/$c.txt" out >pieces
+  report check "$work/$c.txt" out >pieces
   fresh_out
   set_command csplit "$c"
   "${cmd[@]}"
@@ -181,41 +143,7 @@ done
 cd "$root"
 
 # ---- table ----
-PYTHONPATH="$work" python3 - "$work/json" "$smoke" "${corpora[@]}" <<'EOF'
-import glob, json, os, statistics, sys
-from table import print_table
-folder, smoke, corpora = sys.argv[1], sys.argv[2] == "1", sys.argv[3:]
-names = ["dd", "csplit", "quorle_cut"]
-rows, median, rss = [], {}, {}
-for c in corpora:
-    times = {n: [] for n in names}
-    for path in glob.glob(os.path.join(folder, c + ".*.json")):
-        for result in json.load(open(path))["results"]:
-            times[result["command"]] += result["times"]
-    for n in names:
-        median[c, n] = statistics.median(times[n])
-        rss[c, n] = int(open(os.path.join(folder, "%s.%s.rss" % (c, n))).read().split()[-1]) / 1024
-    runs = len(times["dd"])
-    for n in names:
-        rows.append((c, n, "%.3f s" % median[c, n],
-                     "%.2f" % (median[c, n] / median[c, "dd"]),
-                     "%.2f" % (median[c, n] / median[c, "csplit"]),
-                     "%.1f MiB" % rss[c, n]))
-print_table("Median of %d runs each; ratios are quorle_cut's (or the tool's) time over dd's or csplit's." % runs,
-            ("corpus", "command", "median wall", "/ dd", "/ csplit", "peak RSS"), rows)
-
-q = lambda c: median[c, "quorle_cut"]
-targets = [
-    ("novel: wall <= 1.5x dd (aim 1.2x)", q("novel") <= 1.5 * median["novel", "dd"]),
-    ("novel: >= 10x faster than csplit", q("novel") * 10 <= median["novel", "csplit"]),
-    ("many: no slower than csplit", q("many") <= median["many", "csplit"]),
-    ("longline: wall <= 1.5x dd", q("longline") <= 1.5 * median["longline", "dd"]),
-    ("peak RSS <= 16 MiB on every corpus", all(rss[c, "quorle_cut"] <= 16 for c in corpora)),
-]
-print("\nTargets%s:" % (" (not judged at smoke size)" if smoke else ""))
-for text, met in targets:
-    print("  %-40s %s" % (text, "-" if smoke else ("met" if met else "MISSED")))
-EOF
+report tools "$work/json" "$smoke" "${corpora[@]}"
 
 # ---- unlucky keywords ----
 # Each unlucky keyword and the plain one (Chapter) cut the same input, taking
@@ -223,7 +151,7 @@ EOF
 # 'a', which nearly matches at every byte; and a 64 MiB keyword of prose,
 # over prose lines and over one line of prose, where a keyword far longer
 # than a read must be held back between reads.
-mib() { python3 -c "print(int($1 * 1048576 * $scale))"; }
+mib() { report size $(($1 * 1048576)) "$scale"; }
 "$bin/make_corpus" keyword "$(mib 64)" "$work/long.key"
 printf 'Chapter' >"$work/plain.key"
 printf 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbba' >"$work/near.key"
@@ -248,15 +176,20 @@ for k in "${!unlucky[@]}"; do
   done
   q=()
   for dir in "${dirs[@]}"; do q+=("$(printf %q "$dir")"); done
+  # What hyperfine runs before each run, and the same done here.
   prepare="rm -rf ${q[0]}/out ${q[1]}/out && mkdir ${q[0]}/out ${q[1]}/out && sync"
+  fresh_outs() {
+    rm -rf "${dirs[0]}/out" "${dirs[1]}/out" &&
+      mkdir "${dirs[0]}/out" "${dirs[1]}/out" && sync
+  }
 
   say "${inputs[$k]}: checking the pieces of both keywords"
   for key in plain "${unlucky[$k]}"; do
     dir="$work/kw/$k-$key"
-    bash -c "$prepare"
+    fresh_outs
     (cd "$dir" && /usr/bin/time -f %M -o "$kw_json/$k.$key.rss" \
       "$bin/quorle_cut" >/dev/null)
-    python3 "$work/check.py" "$input" "$dir/out" "$work/$key.key" >/dev/null
+    report check "$input" "$dir/out" "$work/$key.key" >/dev/null
     wc -c <"$work/$key.key" >"$kw_json/$k.$key.size"
   done
   wc -c <"$input" >"$kw_json/$k.input.size"
@@ -273,46 +206,7 @@ for k in "${!unlucky[@]}"; do
   if [ $keep -eq 0 ]; then rm "$input"; fi
 done
 
-PYTHONPATH="$work" python3 - "$kw_json" "$smoke" "${inputs[*]}" "${unlucky[*]}" <<'EOF'
-import glob, json, os, statistics, sys
-from table import print_table
-folder, smoke = sys.argv[1], sys.argv[2] == "1"
-inputs, unlucky = (a.split() for a in sys.argv[3:5])
-what = {"bees": "lines of b", "novel": "prose lines", "longline": "one line"}
-size_of = lambda name: int(open(os.path.join(folder, name + ".size")).read())
-def amount(n):
-    return "%.0f MiB" % (n / 1048576) if n >= 1048576 else "%.0f KiB" % (n / 1024)
-rows, targets = [], []
-for k, (kind, key) in enumerate(zip(inputs, unlucky)):
-    times = {"plain": [], key: []}
-    for path in glob.glob(os.path.join(folder, "%d.*.json" % k)):
-        for result in json.load(open(path))["results"]:
-            times[result["command"]] += result["times"]
-    median = {n: statistics.median(t) for n, t in times.items()}
-    rss = {n: int(open(os.path.join(folder, "%d.%s.rss" % (k, n))).read().split()[-1]) / 1024
-           for n in times}
-    size = size_of("%d.%s" % (k, key)) / 1048576
-    labels = {"plain": "Chapter", "near": "31 bytes, b...ba",
-              "long": amount(size_of("%d.%s" % (k, key))) + " of prose"}
-    for n in ("plain", key):
-        rows.append(("%s, %s" % (what[kind], amount(size_of("%d.input" % k))), labels[n],
-                     "%.3f s" % median[n], "%.2f" % (median[n] / median["plain"]),
-                     "%.1f MiB" % rss[n]))
-    if kind != "longline":
-        targets.append(("%s: wall <= 2x plain" % what[kind],
-                        median[key] <= 2 * median["plain"]))
-    targets.append(("%s: peak RSS <= 16 MiB + 4x keyword" % what[kind],
-                    rss[key] <= 16 + 4 * size))
-    runs = len(times["plain"])
-print_table("Unlucky keywords: median of %d runs each; the ratio is the time over the plain keyword's on the same input." % runs,
-            ("input", "keyword", "median wall", "/ plain", "peak RSS"), rows)
-print("\nTargets%s:" % (" (not judged at smoke size)" if smoke else ""))
-for text, met in targets:
-    print("  %-44s %s" % (text, "-" if smoke else ("met" if met else "MISSED")))
-print("  (one line: no time target; what it costs beyond the plain keyword grows\n"
-      "   with the keyword, not the input: the settings line to load, the\n"
-      "   characters held back between reads)")
-EOF
+report keywords "$kw_json" "$smoke" "${inputs[*]}" "${unlucky[*]}"
 
 if [ $micro -eq 1 ] || [ $smoke -eq 1 ]; then
   if [ -x "$bin/micro_bench" ]; then

@@ -1,9 +1,10 @@
 # Install rules. On Unix-like systems: the program in bin/, its manual page in
 # share/man/man1/, README.md, the example, the licence (as the Debian
-# copyright file) and the changelog in the documentation folder; the page and
-# the changelog gzip-compressed, as Debian wants them. On Windows:
-# quorle_cut.exe, README.md, LICENSE and examples/ side by side at the top,
-# which is the layout of the zip.
+# copyright file) and the changelog in the documentation folder, the page and
+# the changelog gzip-compressed, as Debian wants them; and the package's
+# lintian overrides. On Windows, the layout of the zip: quorle_cut.exe,
+# README.md, LICENSE, the manual page as plain text (quorle_cut.txt) and
+# examples/ side by side, every text file with CR LF line ends.
 
 # Named after the Debian package, which cannot hold '_' in its name.
 set(CMAKE_INSTALL_DOCDIR "share/doc/quorle-cut" CACHE PATH
@@ -18,16 +19,35 @@ set(QUORLE_CUT_EXAMPLES
   ${PROJECT_SOURCE_DIR}/examples/quorle_cut.ini
   ${PROJECT_SOURCE_DIR}/examples/novel.txt)
 
+# The page takes its version from project(), so it is written only there.
+configure_file(${PROJECT_SOURCE_DIR}/doc/quorle_cut.1.in
+               ${PROJECT_BINARY_DIR}/quorle_cut.1 @ONLY)
+
 if(WIN32)
+  # Windows has no man: the page goes along as text. The examples are CR LF
+  # in the tree already, and go as they are.
+  find_program(QUORLE_CUT_GROFF groff REQUIRED)
+  set(quorle_cut_dos ${PROJECT_BINARY_DIR}/dos)
+  set(quorle_cut_dos_script ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake)
+  function(quorle_cut_dos_text from to)
+    add_custom_command(OUTPUT ${quorle_cut_dos}/${to}
+      COMMAND ${CMAKE_COMMAND} -DFROM=${from} -DTO=${quorle_cut_dos}/${to}
+              ${ARGN} -P ${quorle_cut_dos_script}
+      DEPENDS ${from} ${quorle_cut_dos_script} VERBATIM)
+  endfunction()
+  quorle_cut_dos_text(${PROJECT_SOURCE_DIR}/README.md README.md)
+  quorle_cut_dos_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE)
+  quorle_cut_dos_text(${PROJECT_BINARY_DIR}/quorle_cut.1 quorle_cut.txt
+                      -DGROFF=${QUORLE_CUT_GROFF})
+  add_custom_target(quorle_cut_docs ALL DEPENDS ${quorle_cut_dos}/README.md
+    ${quorle_cut_dos}/LICENSE ${quorle_cut_dos}/quorle_cut.txt)
+
   install(TARGETS quorle_cut RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  install(FILES ${quorle_cut_dos}/README.md ${quorle_cut_dos}/LICENSE
+                ${quorle_cut_dos}/quorle_cut.txt
           DESTINATION .)
   install(FILES ${QUORLE_CUT_EXAMPLES} DESTINATION examples)
 else()
-  # The page takes its version from project(), so it is written only there.
-  configure_file(${PROJECT_SOURCE_DIR}/doc/quorle_cut.1.in
-                 ${PROJECT_BINARY_DIR}/quorle_cut.1 @ONLY)
-
   # The changelog is a record of releases, so it names each version itself;
   # its newest entry must be the one of project().
   file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog quorle_cut_newest
@@ -79,4 +99,8 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${QUORLE_CUT_EXAMPLES}
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # Read by lintian alone, from the package.
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME quorle-cut)
 endif()

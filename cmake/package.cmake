@@ -1,10 +1,11 @@
-# Packages made by cpack in the build folder: a .deb on Linux, a .zip on
-# Windows. Name, version and description come from project() and the lines
-# below, so each is written once.
-include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
+# Packages made by cpack in the build folder from what install.cmake
+# installs: a .deb on Linux, a .zip on Windows. Name, version and description
+# come from project() and the lines below, so each is written once.
 
+# A packager names themselves here (-DQUORLE_CUT_MAINTAINER="Name <address>");
+# the default names the project, and its address (.invalid) reaches no one.
 set(QUORLE_CUT_MAINTAINER
-    "quorle_cut maintainers <maintainers@users.noreply.c-seed-ea439840.example>"
+    "quorle_cut maintainers <maintainers@quorle-cut.invalid>"
     CACHE STRING "Maintainer named in the packages")
 
 set(CPACK_PACKAGE_NAME quorle_cut)
@@ -23,8 +24,8 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  # quorle_cut.exe, README.md and examples/ at the top of the zip.
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  # Everything in one folder, quorle_cut-<version>-win64/, named as the zip.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_NAME quorle-cut)

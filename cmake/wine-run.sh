@@ -1,9 +1,17 @@
 #!/bin/sh
-# Runs a Windows program under Wine: wine-run.sh prog.exe [args...].
+# The one place that sets up and runs Wine, for every build and script:
+#
+#   wine-run.sh prog.exe [args...]  runs a Windows program; the exit status
+#                                   is the program's
+#   wine-run.sh --init              only sets the prefix up
+#   wine-run.sh --start             sets it up and starts a Wine session that
+#                                   lasts until --stop, so that no program
+#                                   run meanwhile waits for Wine to start
+#   wine-run.sh --stop              ends that session
+#
 # Wine keeps quiet (WINEDEBUG=-all), so that standard error holds only what
-# the program writes, and uses a prefix of its own under build/, set up once
-# on first use (or by wine-run.sh --init, which only sets it up). The exit
-# status is the program's.
+# the program writes, and uses a prefix of its own, build/wine-prefix (or
+# $QUORLE_CUT_WINEPREFIX), set up once on first use.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 WINEPREFIX=${QUORLE_CUT_WINEPREFIX:-$here/../build/wine-prefix}
@@ -13,6 +21,11 @@ export WINEPREFIX WINEDEBUG
 if ! command -v wine >/dev/null 2>&1; then
   echo "wine-run.sh: wine is not installed (Debian: apt-get install wine wine64)" >&2
   exit 127
+fi
+
+if [ "${1:-}" = --stop ]; then
+  wineserver --kill 2>/dev/null || true
+  exit 0
 fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -27,7 +40,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   ) 9>"$WINEPREFIX.lock"
 fi
 
-if [ "${1:-}" = --init ]; then
-  exit 0
-fi
+case "${1:-}" in
+  --init)
+    exit 0
+    ;;
+  --start)
+    # Wine's services are started here, with their output elsewhere: started
+    # by a test, they would hold that test's output pipe open.
+    wineserver --persistent
+    wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+    exit 0
+    ;;
+esac
 exec wine "$@"
