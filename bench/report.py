@@ -7,7 +7,8 @@
       a file holding the keyword, unless they are one more than the lines of
       CORPUS that hold it
   report.py tools FOLDER SMOKE CORPUS...  the table of quorle_cut, dd and
-      csplit on each corpus, and the targets
+      csplit on each corpus, the table of the dry run against the run where
+      it was timed, and the targets
   report.py keywords FOLDER SMOKE INPUTS UNLUCKY  the table of each unlucky
       keyword (words of UNLUCKY) against the plain one on its input (words
       of INPUTS), and the targets
@@ -91,10 +92,10 @@ def check(args):
 def tools(args):
     folder, smoke, corpora = args[0], args[1] == "1", args[2:]
     names = ["dd", "csplit", "quorle_cut"]
-    rows, median, rss = [], {}, {}
+    rows, dry_rows, median, rss = [], [], {}, {}
     for c in corpora:
         times = times_of(glob.glob(os.path.join(folder, c + ".*.json")))
-        for n in names:
+        for n in times:
             median[c, n] = statistics.median(times[n])
             rss[c, n] = rss_mib(os.path.join(folder, "%s.%s.rss" % (c, n)))
         runs = len(times["dd"])
@@ -103,17 +104,32 @@ def tools(args):
                          "%.2f" % (median[c, n] / median[c, "dd"]),
                          "%.2f" % (median[c, n] / median[c, "csplit"]),
                          "%.1f MiB" % rss[c, n]))
+        if "dry_run" in times:
+            for n in ("quorle_cut", "dry_run"):
+                dry_rows.append((c, "dry run" if n == "dry_run" else "run",
+                                 "%.3f s" % median[c, n],
+                                 "%.2f" % (median[c, n] / median[c, "quorle_cut"]),
+                                 "%.2f" % (median[c, n] / median[c, "dd"]),
+                                 "%.1f MiB" % rss[c, n]))
     print_table("Median of %d runs each; ratios are quorle_cut's (or the tool's) time over dd's or csplit's." % runs,
                 ("corpus", "command", "median wall", "/ dd", "/ csplit", "peak RSS"), rows)
+    if dry_rows:
+        print_table("The dry run (--dry-run) against the run on the same input, in the same rounds.",
+                    ("corpus", "command", "median wall", "/ run", "/ dd", "peak RSS"), dry_rows)
 
     q = lambda c: median[c, "quorle_cut"]
-    print_targets(smoke, [
+    targets = [
         ("novel: wall <= 1.5x dd (aim 1.2x)", q("novel") <= 1.5 * median["novel", "dd"]),
         ("novel: >= 10x faster than csplit", q("novel") * 10 <= median["novel", "csplit"]),
         ("many: no slower than csplit", q("many") <= median["many", "csplit"]),
         ("longline: wall <= 1.5x dd", q("longline") <= 1.5 * median["longline", "dd"]),
         ("peak RSS <= 16 MiB on every corpus", all(rss[c, "quorle_cut"] <= 16 for c in corpora)),
-    ], 40)
+    ]
+    if ("many", "dry_run") in median:
+        targets.append(("many: dry run <= 0.2x the run", median["many", "dry_run"] <= 0.2 * q("many")))
+    if ("novel", "dry_run") in median:
+        targets.append(("novel: dry run <= 1.5x dd", median["novel", "dry_run"] <= 1.5 * median["novel", "dd"]))
+    print_targets(smoke, targets, 40)
 
 
 def keywords(args):

@@ -89,6 +89,7 @@ set_command() {  # name corpus
     dd) cmd=(dd "if=$work/$2.txt" of=out/copy bs=1M status=none) ;;
     csplit) cmd=(csplit -s -f out/part -n 4 "$work/$2.txt" /Chapter/ '{*}') ;;
     quorle_cut) cmd=("$bin/quorle_cut") ;;
+    dry_run) cmd=("$bin/quorle_cut" --dry-run) ;;
   esac
 }
 # The same command as one line for a shell (hyperfine runs it through one),
@@ -99,9 +100,23 @@ command_line() {  # name corpus
   line=$(printf '%q ' "${cmd[@]}")
   echo "${line% }"
 }
-names=(dd csplit quorle_cut)
-# The six orders of the three, one per round in turn.
-orders=("0 1 2" "2 1 0" "1 2 0" "0 2 1" "2 0 1" "1 0 2")
+# The commands on each corpus; the dry run (which creates no file) against
+# the real run where a cut makes many pieces or few.
+commands_for() {  # corpus
+  case "$1" in
+    novel | many) names=(dd csplit quorle_cut dry_run) ;;
+    *) names=(dd csplit quorle_cut) ;;
+  esac
+}
+# The order of the commands in round `r`: each rotation in turn, forwards and
+# then backwards, so that each command follows each other as often (for
+# three commands, all six orders).
+order_of() {  # round count
+  local n=$2 i shift=$(($1 % $2)) back=$((($1 / $2) % 2))
+  for ((i = 0; i < n; i++)); do
+    if [ $back -eq 0 ]; then echo $(((shift + i) % n)); else echo $(((shift + n - i) % n)); fi
+  done
+}
 fresh_out() { rm -rf "$work/run/out" && mkdir "$work/run/out" && sync; }
 
 cd "$work/run"
@@ -122,10 +137,11 @@ for c in "${corpora[@]}"; do
     exit 1
   fi
 
+  commands_for "$c"
   say "$c: $runs rounds of ${names[*]}"
   for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
     args=()
-    for i in ${orders[$((r % 6))]}; do
+    for i in $(order_of "$r" "${#names[@]}"); do
       args+=(-n "${names[$i]}" "$(command_line "${names[$i]}" "$c")")
     done
     hyperfine --runs 1 --style none --prepare 'rm -rf out && mkdir out && sync' \
