@@ -18,6 +18,7 @@
 
 namespace {
 
+using std::string_literals::operator""s;
 using quorle_cut_test::labels;
 using quorle_cut_test::launch;
 
@@ -38,6 +39,8 @@ const reason kBadName = {"No such file or directory", "Invalid name"};
 const reason kInputFile = {"it is the input file", "it is the input file"};
 const reason kSettingsFile = {"it is the settings file",
                               "it is the settings file"};
+const reason kNulInName = {"the name holds a NUL byte",
+                           "the name holds a NUL byte"};
 
 // One failure as it is told: "cannot open 'in.txt'" and why.
 struct told {
@@ -202,7 +205,8 @@ TEST_F(E2eTest, NoSettingsAndNoStandardInput) {
 // Failures: standard output stays as it would be, standard error tells, the
 // exit status is 1, and no file but the pieces is touched. A name in a
 // message shows its control bytes escaped, so that it cannot act on the
-// terminal or split the line.
+// terminal or split the line. A NUL byte in a name would cut it short at
+// the system and name another file: such a name is refused.
 TEST_F(E2eTest, Failures) {
   const std::string started = "initializing.\r\nstart\r\n";
   const struct {
@@ -239,6 +243,20 @@ TEST_F(E2eTest, Failures) {
        started + "1 files has made.",
        {},
        {{"cannot create '\\x1b]0;x\\x07/p0000.txt'", kBadName}}},
+      {"NUL in the piece prefix",
+       {{"quorle_cut.ini", "in.txt\np\0x\nK\ntxt\n"s},
+        {"in.txt", "a\n"},
+        {"p", "old"}},
+       started + "1 files has made.",
+       {},
+       {{"cannot create 'p\\x00x0000.txt'", kNulInName}}},
+      {"NUL in the piece extension",
+       {{"quorle_cut.ini", "in.txt\np\nK\nt\0xt\n"s},
+        {"in.txt", "a\n"},
+        {"p0000.t", "old"}},
+       started + "1 files has made.",
+       {},
+       {{"cannot create 'p0000.t\\x00xt'", kNulInName}}},
       {"input named as a piece",
        {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"},
         {"p0001.txt", "a\nKb\nKc\n"}},
