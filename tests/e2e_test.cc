@@ -344,7 +344,8 @@ TEST_F(E2eTest, CommandLine) {
 
 // Each way to ask for help prints the same text and exits 0, touching no
 // file: lines of at most 80 columns, each ended by the platform's line end
-// (CR LF for the Windows build).
+// (CR LF for the Windows build), and a pointer to the manual that the
+// platform has (Windows has no man; its zip carries quorle_cut.txt).
 TEST_F(E2eTest, Usage) {
   const tree before = {{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}};
   std::string first;
@@ -369,6 +370,10 @@ TEST_F(E2eTest, Usage) {
       EXPECT_LE(text.size(), 80u) << arg << ": " << line;
     }
     EXPECT_EQ(start, usage.size()) << arg << ": the last line has no line end";
+    const bool names_text = usage.find("quorle_cut.txt") != std::string::npos;
+    const bool names_man = usage.find("man quorle_cut") != std::string::npos;
+    EXPECT_EQ(names_text, windows_) << arg;
+    EXPECT_EQ(names_man, !windows_) << arg;
   }
 }
 
