@@ -205,6 +205,38 @@ TEST(Split, MixedInputsGiveTheLineByLineCutWhateverTheBlockSize) {
   }
 }
 
+// A keyword longer than the cut looks back for an LF at the end of a read
+// (4 KiB) is held back whole, so that the hold-back may begin anywhere in a
+// long line, between a CR and its LF too: it must never part them, or the
+// CR would reach a piece. The first read of the input takes a block (here
+// a little longer than the keyword); the first line end sweeps the place
+// where the hold-back of that block begins.
+TEST(Split, LongKeywordHeldBackOverCrLfLinesPartsNoLineEnd) {
+  const std::string keyword(5000, 'K');
+  for (std::size_t block : {5001, 6000, 8192, 9997}) {
+    const std::size_t held_from = block - (keyword.size() - 1);
+    for (std::size_t length = held_from - std::min<std::size_t>(held_from, 40);
+         length <= held_from + 40; ++length) {
+      const std::string input = std::string(length, 'a') + "\r\n" +
+                                std::string(2 * block, 'b') + "\r\nx" +
+                                keyword + "\r\nc\r\n";
+      pieces want;
+      std::vector<std::string> bodies = cut_by_lines(input, keyword);
+      for (std::size_t n = 0; n < bodies.size(); ++n) {
+        want[kPieceNames[n]] = wrap(bodies[n]);
+      }
+      memory_platform os;
+      os.files[kSettingsFile] = "in.txt\np\n" + keyword + "\ntxt\n<\n%>\n%";
+      os.files["in.txt"] = input;
+      outcome got = run_on(os, block);
+      // The pieces are long: a failure names the case, not their bytes.
+      EXPECT_TRUE(got.files == want)
+          << "a line of " << length << ", block " << block
+          << ": the pieces are not those of the line-by-line cut";
+    }
+  }
+}
+
 TEST(Split, TypicalRun) {
   memory_platform os;
   os.files[kSettingsFile] =
