@@ -176,5 +176,40 @@ TEST(KeywordFinder, NearMissesStayFast) {
   EXPECT_EQ(finder.find(text), text.size() - keyword.size());
 }
 
+// A 256 KiB keyword that nearly matches at every 16th byte of a 16 MiB
+// line: each compare there runs most of the keyword's length before it
+// fails, so the scan must count what those compares cost and give way to
+// the two-way search, or the cut would compare 256 KiB at every 16th byte.
+// The line goes to the finder in windows, as the cut's reads hand it over,
+// and its compares are held to a linear bound after each one, so that a
+// finder that never gives way fails at the first window, not minutes later.
+TEST(KeywordFinder, LongNearMatchesKeepTheComparesLinear) {
+  const std::string unit = std::string(15, 'x') + "Q";
+  std::string keyword;
+  while (keyword.size() < 256 * 1024) keyword += unit;
+  keyword[keyword.size() - 2] = 'y';  // the one byte that differs
+  std::string line;
+  while (line.size() < 16 * 1024 * 1024) line += unit;
+  line += keyword;
+  keyword_finder finder(keyword);
+  const std::string_view text = line;
+  const std::size_t window = 2 * keyword.size();
+  std::size_t handed = 0;  // bytes handed to the finder, overlaps included
+  for (std::size_t at = 0;; at += window - (keyword.size() - 1)) {
+    const std::string_view part = text.substr(at, window);
+    const std::size_t found = finder.find(part);
+    handed += part.size();
+    // The scan gives way once its compares cost 4 bytes for each byte it
+    // went over (after a head start, and one compare may run past that);
+    // the two-way search compares at most 2 for each.
+    ASSERT_LE(finder.compared(), 8 * handed) << "after " << handed << " bytes";
+    if (found != std::string_view::npos) {
+      EXPECT_EQ(at + found, line.size() - keyword.size());
+      break;
+    }
+    ASSERT_LT(at + window, line.size()) << "the keyword at the end is missed";
+  }
+}
+
 }  // namespace
 }  // namespace quorle_cut
