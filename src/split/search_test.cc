@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <string_view>
+
+#include "tests/support.h"
 
 namespace quorle_cut {
 namespace {
@@ -33,12 +34,12 @@ TEST(TwoWayFinder, Cases) {
 // Against the standard search, on small alphabets where periodic
 // keywords and near misses are common.
 TEST(TwoWayFinder, AgreesWithTheStandardSearch) {
-  std::mt19937 random(7);
+  quorle_cut_test::random_numbers random(7);
   for (int round = 0; round < 20000; ++round) {
-    int letters = 2 + round % 3;
+    std::size_t letters = 2 + round % 3;
     auto word = [&](std::size_t most) {
-      std::string s(random() % (most + 1), 'a');
-      for (char& c : s) c = static_cast<char>('a' + random() % letters);
+      std::string s(random.below(most + 1), 'a');
+      for (char& c : s) c = static_cast<char>('a' + random.below(letters));
       return s;
     };
     std::string keyword = word(10);
@@ -47,7 +48,7 @@ TEST(TwoWayFinder, AgreesWithTheStandardSearch) {
     two_way_finder finder(keyword);
     std::size_t want = text.find(keyword);
     ASSERT_EQ(finder.find(text), want) << keyword << " in " << text;
-    std::size_t from = text.empty() ? 0 : random() % text.size();
+    std::size_t from = text.empty() ? 0 : random.below(text.size());
     ASSERT_EQ(finder.find(text, from), text.find(keyword, from))
         << keyword << " in " << text << " from " << from;
   }
@@ -124,14 +125,14 @@ TEST(KeywordFinder, Cases) {
 // search to take over. One finder serves many texts, as in a run.
 TEST(KeywordFinder, AgreesWithTheStandardSearch) {
   static const char* const alphabets[] = {"ab", "abc", "ab\r\n", "b\r\n"};
-  std::mt19937 random(11);
+  quorle_cut_test::random_numbers random(11);
   for (int round = 0; round < 400; ++round) {
     const std::string letters = alphabets[round % 4];
     auto word = [&](std::size_t most, bool lf) {
-      std::string s(random() % (most + 1), 'a');
+      std::string s(random.below(most + 1), 'a');
       for (char& c : s) {
         do {
-          c = letters[random() % letters.size()];
+          c = letters[random.below(letters.size())];
         } while (!lf && c == '\n');
       }
       return s;
