@@ -157,8 +157,9 @@ std::string compare_content(const std::string& path, const content& c) {
 
 // ---- the folder of a run ----
 
-// What a folder entry is: a folder, a symbolic link, a FIFO, or a file with
-// its size, modification time and (when small) its bytes.
+// An entry that put() makes: a file with its bytes, a folder, a symbolic
+// link, another name of a file, or a FIFO. What the run leaves is compared
+// as quorle_cut_test::describe() tells it.
 struct node {
   enum kind_t { kFile, kFolder, kLink, kHardLink, kFifo } kind = kFile;
   std::string data;  // a file's bytes, or a link's target
