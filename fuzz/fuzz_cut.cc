@@ -7,6 +7,7 @@
 //   - after the first, each begin with the keyword, where it first occurs in
 //     its line, and no line is cut twice; the keyword occurs in a piece only
 //     in the text from its first line (every line that holds it is cut);
+//   - are those of the plain line-by-line cut;
 //   - are the same with one-byte blocks and one-byte reads;
 //   - with a read error, are those of the input cut short at the error.
 #include <cstddef>
@@ -81,7 +82,7 @@ void check_cut(const std::string& input, const std::string& keyword,
   check(!bodies.empty(), "an input that opens gives at least one piece");
   // The lines of the translated input; a last line without a line end
   // counts like any other.
-  const std::string text = quorle_cut_fuzz::translated(input);
+  const std::string text = quorle_cut_test::text_mode(input);
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t lf = std::min(text.find('\n', at), text.size());
@@ -94,6 +95,8 @@ void check_cut(const std::string& input, const std::string& keyword,
   for (const std::string& body : bodies) all += body;
   check(all == joined,
         "the pieces together are the input without its line ends");
+  check(bodies == quorle_cut_test::cut_by_lines(input, keyword),
+        "the pieces are those of the plain line-by-line cut");
 
   // Where each piece after the first begins: a line and a place in it.
   std::vector<std::size_t> cut_line, cut_at;

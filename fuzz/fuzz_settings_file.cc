@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // The bytes before the error are all that the reader can see.
   const std::string seen = raw.substr(0, fail_at);
-  model_reader file(quorle_cut_fuzz::translated(seen));
+  model_reader file(quorle_cut_test::text_mode(seen));
   quorle_cut::settings want = model_settings(file);
   check(got.input_file == want.input_file, "input_file as in the file");
   check(got.output_file == want.output_file, "output_file as in the file");

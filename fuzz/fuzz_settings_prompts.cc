@@ -30,9 +30,6 @@ std::vector<std::string> words(const std::string& text) {
   return found;
 }
 
-const char kLabels[] =
-    "input file:output file:cut-keyword:output-file\x8A\x67\x92\xA3\x8E\x71:";
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -49,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   quorle_cut::settings got = quorle_cut_fuzz::load_as_a_run(os, &reports);
 
   check(reports.empty(), "a missing settings file is no failure");
-  check(os.standard_output_data == kLabels,
+  check(os.standard_output_data == quorle_cut_test::labels(),
         "the four labels and nothing else on standard output");
   check(got.header.empty() && got.footer.empty(),
         "header and footer stay empty");
@@ -63,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // that never sees one, gives exactly the first four words.
   const std::string& typed = os.standard_input_data;
   if (!os.standard_input_console || typed.find('\x1a') == std::string::npos) {
-    std::vector<std::string> want = words(quorle_cut_fuzz::translated(typed));
+    std::vector<std::string> want = words(quorle_cut_test::text_mode(typed));
     want.resize(4);
     for (int i = 0; i < 4; ++i) {
       check(*fields[i] == want[i], "the values are the first four words");

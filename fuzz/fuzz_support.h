@@ -1,8 +1,8 @@
 // What the fuzz targets share: a check that ends the run when a property
 // fails, so that libFuzzer keeps the input that shows it; a reader over the
-// fuzz bytes; and the text-mode translation written out plainly, as the
-// model that the program's results are held against; and the settings
-// loaded as a run loads them.
+// fuzz bytes; and the settings loaded as a run loads them. The text rules
+// that the program's results are held against are the tests' own
+// (tests/support.h).
 #ifndef QUORLE_CUT_FUZZ_FUZZ_SUPPORT_H_
 #define QUORLE_CUT_FUZZ_FUZZ_SUPPORT_H_
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "tests/support.h"
 #include "textio/memory_platform.h"
 #include "textio/console.h"
 
@@ -69,18 +70,6 @@ class fuzz_bytes {
 // and for the block size of a run.
 inline std::size_t size_from(unsigned b) {
   return b >= 0xF0 ? static_cast<std::size_t>(-1) : 1 + b % 64;
-}
-
-// The text a file's bytes give in text mode: the input ends at the first
-// Ctrl-Z, CR LF becomes LF, and every other byte stays as it is.
-inline std::string translated(std::string_view raw) {
-  raw = raw.substr(0, raw.find('\x1a'));
-  std::string text;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
-  }
-  return text;
 }
 
 }  // namespace quorle_cut_fuzz

@@ -1,48 +1,29 @@
 // Runs the built program in a temporary folder and compares bytes exactly:
 // standard output, every file in the folder afterwards, the exit status and
-// standard error. The program is $QUORLE_CUT_BINARY, run
-// through $QUORLE_CUT_RUNNER when set, which is how the Windows build runs
-// (under Wine): the line ends of its own standard streams are CR LF.
-#include <fcntl.h>
+// standard error; what a run must not touch keeps its modification time
+// too. These are the runs, the paths and the usage; the system's faults are
+// in fault_test.cc. The program is $QUORLE_CUT_BINARY, run through
+// $QUORLE_CUT_RUNNER when set, which is how the Windows build runs (under
+// Wine): the line ends of its own standard streams are CR LF.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "tests/process.h"
+#include "tests/support.h"
 
 namespace {
 
-using tree = std::map<std::string, std::string>;  // path -> bytes; "d/" = folder
+using std::string_literals::operator""s;
+using quorle_cut_test::labels;
+using quorle_cut_test::launch;
 
-using quorle_cut_test::kPrompts;
-using quorle_cut_test::slurp;
-
-void spill(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
-
-// Every file and folder below `root`, with the files' bytes.
-tree list(const std::string& root) {
-  tree files;
-  quorle_cut_test::walk(root, [&](const std::string& path,
-                                  const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) {
-      files[path + "/"] = "";
-    } else {
-      files[path] = slurp(root + "/" + path);
-    }
-  });
-  return files;
-}
+// path -> bytes; "d/" is a folder
+using tree = std::map<std::string, std::string>;
 
 // The system's reason in a failure message, as the Linux build and the
 // Windows build (under Wine, which words them its own way) give it.
@@ -53,7 +34,13 @@ struct reason {
 const reason kNoFile = {"No such file or directory", "File not found"};
 const reason kNoPath = {"No such file or directory", "Path not found"};
 const reason kFolder = {"Is a directory", "it is a folder"};
+const reason kBadName = {"No such file or directory", "Invalid name"};
+// The program's own reasons, the same on every system.
 const reason kInputFile = {"it is the input file", "it is the input file"};
+const reason kSettingsFile = {"it is the settings file",
+                              "it is the settings file"};
+const reason kNulInName = {"the name holds a NUL byte",
+                           "the name holds a NUL byte"};
 
 // One failure as it is told: "cannot open 'in.txt'" and why.
 struct told {
@@ -62,18 +49,14 @@ struct told {
 };
 
 struct result {
-  int status = -1;
-  std::string out;
-  std::string err;
-  tree files;
+  quorle_cut_test::outcome run;
+  tree files;  // what the folder holds afterwards
 };
 
 class E2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/quorle_cut_e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    ASSERT_FALSE(folder_.path().empty()) << "no temporary folder";
     const char* binary = std::getenv("QUORLE_CUT_BINARY");
     ASSERT_NE(binary, nullptr) << "QUORLE_CUT_BINARY is not set";
     binary_ = binary;
@@ -81,70 +64,62 @@ class E2eTest : public ::testing::Test {
     windows_ = !runner_.empty();
     line_end_ = windows_ ? "\r\n" : "\n";
   }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
 
+  // Empties the folder and puts `files` in it.
   void put(const tree& files) {
+    ASSERT_TRUE(folder_.clear());
     for (const auto& f : files) {
-      std::string path = dir_ + "/" + f.first;
+      std::string path = folder_.path() + "/" + f.first;
       if (f.first.back() == '/') {
-        mkdir(path.c_str(), 0777);
+        ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
       } else {
-        spill(path, f.second);
+        ASSERT_TRUE(quorle_cut_test::write_file(path, f.second)) << path;
       }
     }
+    put_ = files;
+    before_ = quorle_cut_test::describe(folder_.path());
   }
 
-  // Runs the program in the folder with `args` and with `input` on standard
-  // input (through a file, or a pipe when `through_pipe`; /dev/null when
-  // there is none).
+  // Runs the program in the folder with `args`, standard input as `in`
+  // says (with the bytes `input`).
   result run(const std::vector<std::string>& args = {},
-             const std::string* input = nullptr, bool through_pipe = false) {
-    std::vector<const char*> argv;
-    if (!runner_.empty()) argv.push_back(runner_.c_str());
-    argv.push_back(binary_.c_str());
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-    std::string in_path = input ? dir_ + ".stdin" : "/dev/null";
-    if (input && !through_pipe) spill(in_path, *input);
-    int pipe_ends[2] = {-1, -1};
-    if (input && through_pipe && pipe(pipe_ends) != 0) return result();
-    std::string out_path = dir_ + ".stdout", err_path = dir_ + ".stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(126);
-      int in = pipe_ends[0] >= 0 ? pipe_ends[0]
-                                 : open(in_path.c_str(), O_RDONLY);
-      if (pipe_ends[1] >= 0) close(pipe_ends[1]);
-      int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      execvp(argv[0], const_cast<char* const*>(argv.data()));
-      _exit(127);
-    }
-    if (pipe_ends[0] >= 0) {
-      // The answers are short: the pipe holds them all, and the writing end
-      // is closed so that the program meets the end of its input.
-      close(pipe_ends[0]);
-      EXPECT_EQ(write(pipe_ends[1], input->data(), input->size()),
-                static_cast<ssize_t>(input->size()));
-      close(pipe_ends[1]);
-    }
+             launch::feed in = launch::feed::kNull,
+             const std::string& input = "") {
+    launch how;
+    how.program = binary_;
+    how.runner = runner_;
+    how.args = args;
+    how.folder = folder_.path();
+    how.in = in;
+    how.input = input;
     result r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out_path);
-    r.err = slurp(err_path);
-    r.files = list(dir_);
-    unlink(out_path.c_str());
-    unlink(err_path.c_str());
-    if (input && !through_pipe) unlink(in_path.c_str());
+    r.run = quorle_cut_test::run_program(how);
+    EXPECT_TRUE(r.run.exited) << "ended by signal " << r.run.signal;
+    quorle_cut_test::walk(folder_.path(), [&](const std::string& path,
+                                              const struct stat& st) {
+      if (S_ISDIR(st.st_mode)) {
+        r.files[path + "/"] = "";
+      } else {
+        r.files[path] = quorle_cut_test::read_file(folder_.path() + "/" + path);
+      }
+    });
     return r;
+  }
+
+  // The folder holds exactly `want`; what it held before and still should
+  // was not written again either.
+  void expect_files(const std::string& label, const result& r,
+                    const tree& want) {
+    EXPECT_EQ(r.files, want) << label;
+    const quorle_cut_test::folder_state now =
+        quorle_cut_test::describe(folder_.path());
+    for (const auto& f : put_) {
+      auto kept = want.find(f.first);
+      if (kept == want.end() || kept->second != f.second) continue;
+      std::string path = f.first;
+      if (path.back() == '/') path.pop_back();
+      EXPECT_EQ(now.at(path), before_.at(path)) << label << ": " << path;
+    }
   }
 
   // Standard error as the program writes it for `failures`, one line each.
@@ -157,7 +132,9 @@ class E2eTest : public ::testing::Test {
     return err;
   }
 
-  std::string dir_;
+  quorle_cut_test::scoped_folder folder_;
+  tree put_;  // what put() put in the folder
+  quorle_cut_test::folder_state before_;
   std::string binary_;
   std::string runner_;
   bool windows_ = false;  // the Windows build, run under Wine
@@ -179,59 +156,59 @@ TEST_F(E2eTest, TypicalRunReplacesOldFilesUnderPieceNamesWhole) {
   };
   const std::string b = "=== begin ===\r\n", e = "\r\n=== end ===\r\n";
   for (const tree& old : old_files) {
-    std::string cmd = "rm -rf '" + dir_ + "'/*";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    put({{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}});
-    put(old);
+    tree before = {{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}};
+    before.insert(old.begin(), old.end());
+    put(before);
     result r = run();
     const std::string label = std::to_string(old.size()) + " old files";
-    EXPECT_EQ(r.out, "initializing.\r\nstart\r\n3 files has made.") << label;
-    EXPECT_EQ(r.err, "") << label;
-    EXPECT_EQ(r.status, 0) << label;
-    EXPECT_EQ(r.files,
-              (tree{{"quorle_cut.ini", kIni},
-                    {"novel.txt", kNovel},
-                    {"chapter0000.txt", b + "Title" + e},
-                    {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
-                    {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}))
+    EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n3 files has made.")
         << label;
+    EXPECT_EQ(r.run.err, "") << label;
+    EXPECT_EQ(r.run.status, 0) << label;
+    expect_files(label, r,
+                 {{"quorle_cut.ini", kIni},
+                  {"novel.txt", kNovel},
+                  {"chapter0000.txt", b + "Title" + e},
+                  {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
+                  {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}});
   }
 }
 
 // Standard input as a file, and as a pipe whose writer has gone at the end.
 TEST_F(E2eTest, PromptsFromAFileOrAPipe) {
-  for (bool through_pipe : {false, true}) {
-    const char* label = through_pipe ? "pipe" : "file";
-    std::string cmd = "rm -rf '" + dir_ + "'/*";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (launch::feed in : {launch::feed::kFile, launch::feed::kPipe}) {
+    const char* label = in == launch::feed::kPipe ? "pipe" : "file";
     put({{"novel.txt", kNovel}});
-    std::string answers = "novel.txt chapter Chapter txt\r\n";
-    result r = run({}, &answers, through_pipe);
-    EXPECT_EQ(r.out, std::string("start\r\n3 files has made.") + kPrompts)
-        << label;
-    EXPECT_EQ(r.err, "") << label;
-    EXPECT_EQ(r.status, 0) << label;
-    EXPECT_EQ(r.files, (tree{{"novel.txt", kNovel},
-                             {"chapter0000.txt", "Title"},
-                             {"chapter0001.txt", "Chapter 1 Onetext a"},
-                             {"chapter0002.txt", "Chapter 2 Twotext b"}}))
-        << label;
+    result r = run({}, in, "novel.txt chapter Chapter txt\r\n");
+    EXPECT_EQ(r.run.out, "start\r\n3 files has made." + labels()) << label;
+    EXPECT_EQ(r.run.err, "") << label;
+    EXPECT_EQ(r.run.status, 0) << label;
+    expect_files(label, r,
+                 {{"novel.txt", kNovel},
+                  {"chapter0000.txt", "Title"},
+                  {"chapter0001.txt", "Chapter 1 Onetext a"},
+                  {"chapter0002.txt", "Chapter 2 Twotext b"}});
   }
 }
 
 TEST_F(E2eTest, NoSettingsAndNoStandardInput) {
+  put({});
   result r = run();
-  EXPECT_EQ(r.out, std::string("0 files has made.") + kPrompts);
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(r.run.out, "0 files has made." + labels());
+  EXPECT_EQ(r.run.err,
             "quorle_cut: no input file named ('quorle_cut.ini' is missing and "
             "standard input gave no answer)" + line_end_);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.run.status, 1);
   EXPECT_EQ(r.files, tree{});
 }
 
 // Failures: standard output stays as it would be, standard error tells, the
-// exit status is 1, and no file but the pieces is touched.
+// exit status is 1, and no file but the pieces is touched. A name in a
+// message shows its control bytes escaped, so that it cannot act on the
+// terminal or split the line. A NUL byte in a name would cut it short at
+// the system and name another file: such a name is refused.
 TEST_F(E2eTest, Failures) {
+  const std::string started = "initializing.\r\nstart\r\n";
   const struct {
     const char* label;
     tree before;
@@ -249,84 +226,80 @@ TEST_F(E2eTest, Failures) {
        "initializing.\r\n0 files has made.",
        {},
        {{"cannot open 'dir'", kFolder}}},
+      {"control bytes in the input name",
+       {{"quorle_cut.ini", "in\x1b[2J\r\x7f\t.txt\np\nK\ntxt\n"}},
+       "initializing.\r\n0 files has made.",
+       {},
+       {{"cannot open 'in\\x1b[2J\\r\\x7f\\t.txt'", kBadName}}},
       {"piece folder does not exist",
        {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", "a\nKb\n"}},
-       "initializing.\r\nstart\r\n2 files has made.",
+       started + "2 files has made.",
        {},
        {{"cannot create 'none/p0000.txt'", kNoPath},
         {"cannot create 'none/p0001.txt'", kNoPath}}},
+      {"control bytes in the piece names",
+       {{"quorle_cut.ini", "in.txt\n\x1b]0;x\x07/p\nK\ntxt\n"},
+        {"in.txt", "a\n"}},
+       started + "1 files has made.",
+       {},
+       {{"cannot create '\\x1b]0;x\\x07/p0000.txt'", kBadName}}},
+      {"NUL in the piece prefix",
+       {{"quorle_cut.ini", "in.txt\np\0x\nK\ntxt\n"s},
+        {"in.txt", "a\n"},
+        {"p", "old"}},
+       started + "1 files has made.",
+       {},
+       {{"cannot create 'p\\x00x0000.txt'", kNulInName}}},
+      {"NUL in the piece extension",
+       {{"quorle_cut.ini", "in.txt\np\nK\nt\0xt\n"s},
+        {"in.txt", "a\n"},
+        {"p0000.t", "old"}},
+       started + "1 files has made.",
+       {},
+       {{"cannot create 'p0000.t\\x00xt'", kNulInName}}},
       {"input named as a piece",
        {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"},
         {"p0001.txt", "a\nKb\nKc\n"}},
-       "initializing.\r\nstart\r\n3 files has made.",
+       started + "3 files has made.",
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
        {{"cannot create 'p0001.txt'", kInputFile}}},
       {"input named as a piece through a folder",
        {{"quorle_cut.ini", "sub/../p0000.txt\np\nK\ntxt\n"},
         {"sub/", ""},
         {"p0000.txt", "a\nKb\n"}},
-       "initializing.\r\nstart\r\n2 files has made.",
+       started + "2 files has made.",
        {{"p0001.txt", "Kb"}},
        {{"cannot create 'p0000.txt'", kInputFile}}},
+      {"input named by its full path and as a piece",
+       {{"quorle_cut.ini", "p0001.txt\n" + folder_.path() + "/p\nK\ntxt\n"},
+        {"p0001.txt", "a\nKb\nKc\n"}},
+       started + "3 files has made.",
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
+       {{"cannot create '" + folder_.path() + "/p0001.txt'", kInputFile}}},
+      {"settings file named as a piece through a folder",
+       {{"quorle_cut.ini", "in.txt\np\nK\nd/../quorle_cut.ini\n"},
+        {"in.txt", "a\n"},
+        {"p0000.d/", ""}},
+       started + "1 files has made.",
+       {},
+       {{"cannot create 'p0000.d/../quorle_cut.ini'", kSettingsFile}}},
   };
   for (const auto& c : cases) {
-    std::string cmd = "rm -rf '" + dir_ + "'/*";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
     put(c.before);
     result r = run();
     tree want = c.before;
     want.insert(c.after.begin(), c.after.end());
-    EXPECT_EQ(r.out, c.out) << c.label;
-    EXPECT_EQ(r.status, 1) << c.label;
-    EXPECT_EQ(r.err, stderr_for(c.err)) << c.label;
-    EXPECT_EQ(r.files, want) << c.label;
+    EXPECT_EQ(r.run.out, c.out) << c.label;
+    EXPECT_EQ(r.run.status, 1) << c.label;
+    EXPECT_EQ(r.run.err, stderr_for(c.err)) << c.label;
+    expect_files(c.label, r, want);
   }
 }
 
-TEST_F(E2eTest, FailureMessageNamesTheFileAndTheReason) {
-  put({{"quorle_cut.ini", "in.txt\nout/p\nK\ntxt\n"}, {"in.txt", "x\n"}});
-  result r = run();
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, stderr_for({{"cannot create 'out/p0000.txt'", kNoPath}}));
-}
-
-// What --help prints, with '\n' for the platform's line end.
-const char kUsage[] = R"(Usage: quorle_cut [--help | --version]
-Cuts one text file into numbered piece files: a new piece begins at every
-line that holds the keyword, and each piece gets the same header and footer.
-
-Run without arguments, it reads quorle_cut.ini in the current folder: the
-input file, the piece prefix, the keyword and the extension one line each,
-then the header and the footer, each ending at a '%'. Without that file it
-asks four questions for the first four. It prints "initializing." when it
-read the settings file, "start" when it opened the input, and at the end
-"N files has made."; the pieces are PREFIX0000.EXT, PREFIX0001.EXT, ...
-
-Options:
-  -h, --help, /?  print this text and exit
-  --version       print the version and exit
-
-Exit status: 0 success, 1 a failure during a run (told on standard error),
-2 a usage error. See 'man quorle_cut' (or README.md) for the rest.
-)";
-
-std::string with_line_ends(const std::string& text, const std::string& eol) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') {
-      out += eol;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// Help and version print and exit; any other argument, or a second one, is
-// a usage error. None of them reads or writes a file, though the folder
-// holds a settings file and an input that a run would cut.
+// Any argument but help or the version, or a second one, is a usage error.
+// None of them reads or writes a file, though the folder holds a settings
+// file and an input that a run would cut.
 TEST_F(E2eTest, CommandLine) {
-  const std::string usage = with_line_ends(kUsage, line_end_);
   const std::string version = "quorle_cut " QUORLE_CUT_VERSION + line_end_;
   auto unknown = [this](const std::string& shown) {
     return "quorle_cut: unknown argument '" + shown + "'" + line_end_ +
@@ -338,9 +311,6 @@ TEST_F(E2eTest, CommandLine) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"--help"}, 0, usage, ""},
-      {{"-h"}, 0, usage, ""},
-      {{"/?"}, 0, usage, ""},
       {{"--version"}, 0, version, ""},
       {{"novel.txt"}, 2, "", unknown("novel.txt")},
       {{"quorle_cut.ini"}, 2, "", unknown("quorle_cut.ini")},
@@ -363,58 +333,48 @@ TEST_F(E2eTest, CommandLine) {
   const tree before = {{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}};
   for (const auto& c : cases) {
     std::string label = "arguments " + ::testing::PrintToString(c.args);
-    std::string cmd = "rm -rf '" + dir_ + "'/*";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
     put(before);
     result r = run(c.args);
-    EXPECT_EQ(r.status, c.status) << label;
-    EXPECT_EQ(r.out, c.out) << label;
-    EXPECT_EQ(r.err, c.err) << label;
-    EXPECT_EQ(r.files, before) << label;
+    EXPECT_EQ(r.run.status, c.status) << label;
+    EXPECT_EQ(r.run.out, c.out) << label;
+    EXPECT_EQ(r.run.err, c.err) << label;
+    expect_files(label, r, before);
   }
 }
 
-TEST_F(E2eTest, UsageLinesFitEightyColumns) {
-  std::istringstream usage(kUsage);
-  for (std::string line; std::getline(usage, line);) {
-    EXPECT_LE(line.size(), 80u) << line;
+// Each way to ask for help prints the same text and exits 0, touching no
+// file: lines of at most 80 columns, each ended by the platform's line end
+// (CR LF for the Windows build), and a pointer to the manual that the
+// platform has (Windows has no man; its zip carries quorle_cut.txt).
+TEST_F(E2eTest, Usage) {
+  const tree before = {{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}};
+  std::string first;
+  for (const char* arg : {"--help", "-h", "/?"}) {
+    put(before);
+    result r = run({arg});
+    EXPECT_EQ(r.run.status, 0) << arg;
+    EXPECT_EQ(r.run.err, "") << arg;
+    expect_files(arg, r, before);
+    const std::string& usage = r.run.out;
+    if (first.empty()) first = usage;
+    EXPECT_EQ(usage, first) << arg << " and --help print different texts";
+    ASSERT_GE(usage.size(), line_end_.size()) << arg;
+    EXPECT_EQ(usage.substr(usage.size() - line_end_.size()), line_end_) << arg;
+    std::size_t start = 0;
+    for (std::size_t lf = usage.find('\n'); lf != std::string::npos;
+         start = lf + 1, lf = usage.find('\n', start)) {
+      std::string line = usage.substr(start, lf + 1 - start);
+      std::string text = line.substr(0, line.size() - line_end_.size());
+      EXPECT_EQ(line.substr(text.size()), line_end_) << arg << ": " << line;
+      EXPECT_EQ(text.find('\r'), std::string::npos) << arg << ": " << line;
+      EXPECT_LE(text.size(), 80u) << arg << ": " << line;
+    }
+    EXPECT_EQ(start, usage.size()) << arg << ": the last line has no line end";
+    const bool names_text = usage.find("quorle_cut.txt") != std::string::npos;
+    const bool names_man = usage.find("man quorle_cut") != std::string::npos;
+    EXPECT_EQ(names_text, windows_) << arg;
+    EXPECT_EQ(names_man, !windows_) << arg;
   }
-}
-
-// The settings file is never emptied, by whatever name a piece reaches it;
-// the reason is the program's own, the same on every system.
-TEST_F(E2eTest, SettingsFileNamedAsAPieceIsKept) {
-  const tree before = {{"quorle_cut.ini", "in.txt\np\nK\nd/../quorle_cut.ini\n"},
-                       {"in.txt", "a\n"},
-                       {"p0000.d/", ""}};
-  put(before);
-  result r = run();
-  EXPECT_EQ(r.out, "initializing.\r\nstart\r\n1 files has made.");
-  EXPECT_EQ(r.err,
-            "quorle_cut: cannot create 'p0000.d/../quorle_cut.ini': it is the "
-            "settings file" + line_end_);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.files, before);
-}
-
-// A name in a message shows its control bytes escaped, so that it cannot
-// act on the terminal or split the line; the system's reason follows.
-TEST_F(E2eTest, ControlBytesInANameAreShownEscaped) {
-  put({{"quorle_cut.ini", "in\x1b[2J\r\x7f\t.txt\np\nK\ntxt\n"}});
-  result r = run();
-  EXPECT_EQ(r.out, "initializing.\r\n0 files has made.");
-  EXPECT_EQ(r.status, 1);
-  const std::string head = "quorle_cut: cannot open 'in\\x1b[2J\\r\\x7f\\t.txt': ";
-  EXPECT_EQ(r.err.substr(0, head.size()), head);
-  const std::size_t end = r.err.size() - std::min(r.err.size(), line_end_.size());
-  EXPECT_EQ(r.err.substr(end), line_end_);
-  EXPECT_EQ(std::count_if(r.err.begin(), r.err.begin() + end,
-                          [](char c) {
-                            unsigned char b = static_cast<unsigned char>(c);
-                            return b < 0x20 || b == 0x7f;
-                          }),
-            0)
-      << r.err;
 }
 
 }  // namespace

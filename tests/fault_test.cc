@@ -1,24 +1,20 @@
 // Runs the built program ($QUORLE_CUT_BINARY) for real under the faults that
-// Linux can produce: a piece folder that is missing, a piece name the system
-// refuses, a file size limit and a full device in the middle of a piece, a
-// FIFO nobody reads as a piece, a folder where a file is expected, a read
-// error, the input or the settings file under another name among the
-// pieces, standard output closed or a pipe nobody reads, standard input a
-// folder, names with control bytes, very large values, and too little
-// memory. Every run happens in a temporary folder, in a child process that
-// an alarm ends if it hangs, with the signals at their default actions and
-// the limits set as ulimit sets them; its peak memory comes back from
-// wait4(). A failure must be told on standard error in one line per fault,
-// give exit status 1, leave every file but the pieces as it was (bytes and
-// modification time) and every other piece whole.
+// Linux can produce: a piece name the system refuses, a file size limit and
+// a full device in the middle of a piece, a FIFO nobody reads as a piece, a
+// folder where a file is expected, a read error, the input or the settings
+// file under another name among the pieces (links), standard output closed
+// or a pipe nobody reads, standard input a folder, very large values, and
+// too little memory. Every run happens in a temporary folder, in a child
+// process that an alarm ends if it hangs, with the signals at their default
+// actions and the limits set as ulimit sets them; its peak memory comes
+// back from wait4(). A failure must be told on standard error in one line
+// per fault, give exit status 1, leave every file but the pieces as it was
+// (bytes and modification time) and every other piece whole. The paths
+// that a name can take are end-to-end cases (e2e_test.cc).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "tests/process.h"
+#include "tests/support.h"
 
 namespace {
 
-using quorle_cut_test::kPrompts;
-using quorle_cut_test::slurp;
+using quorle_cut_test::labels;
+using quorle_cut_test::launch;
+using quorle_cut_test::outcome;
 
 constexpr std::size_t kMib = 1024 * 1024;
 // Long enough for half a gibibyte under the sanitizers; a run that takes
@@ -159,8 +157,9 @@ std::string compare_content(const std::string& path, const content& c) {
 
 // ---- the folder of a run ----
 
-// What a folder entry is: a folder, a symbolic link, a FIFO, or a file with
-// its size, modification time and (when small) its bytes.
+// An entry that put() makes: a file with its bytes, a folder, a symbolic
+// link, another name of a file, or a FIFO. What the run leaves is compared
+// as quorle_cut_test::describe() tells it.
 struct node {
   enum kind_t { kFile, kFolder, kLink, kHardLink, kFifo } kind = kFile;
   std::string data;  // a file's bytes, or a link's target
@@ -175,62 +174,36 @@ node hard_link_to(const std::string& target) {
 }
 
 using tree = std::map<std::string, node>;
-using state = std::map<std::string, std::string>;  // path -> description
-
-// Every entry below `root`, described.
-state describe(const std::string& root) {
-  state out;
-  quorle_cut_test::walk(root, [&](const std::string& path,
-                                  const struct stat& st) {
-    std::string full = root + "/" + path;
-    if (S_ISDIR(st.st_mode)) {
-      out[path] = "folder";
-    } else if (S_ISLNK(st.st_mode)) {
-      char target[4096];
-      ssize_t n = readlink(full.c_str(), target, sizeof target);
-      out[path] = "link to " + std::string(target, n > 0 ? n : 0);
-    } else if (S_ISFIFO(st.st_mode)) {
-      out[path] = "fifo";  // opening it to look would wait for a writer
-    } else {
-      std::string d = "file of " + std::to_string(st.st_size) +
-                      " bytes, changed " + std::to_string(st.st_mtim.tv_sec) +
-                      "." + std::to_string(st.st_mtim.tv_nsec);
-      if (st.st_size <= 65536) d += ": '" + slurp(full) + "'";
-      out[path] = d;
-    }
-  });
-  return out;
-}
+using state = quorle_cut_test::folder_state;
 
 // ---- running the program ----
-
-struct launch {
-  std::string input;  // standard input; /dev/null when empty
-  enum { kToFile, kClosed, kReaderGone } output = kToFile;
-  rlim_t file_size_limit = RLIM_INFINITY;  // bytes, as ulimit -f sets it
-  std::string input_path = "";  // opened as standard input, not `input`
-  rlim_t address_space_limit = RLIM_INFINITY;  // bytes, as ulimit -v sets it
-};
 
 launch file_size_limit(rlim_t bytes) {
   launch how;
   how.file_size_limit = bytes;
   return how;
 }
+// Standard input the existing `path`.
 launch input_from(const std::string& path) {
   launch how;
+  how.in = launch::feed::kFile;
   how.input_path = path;
   return how;
 }
-
-struct outcome {
-  bool exited = false;
-  int status = -1;  // the exit status, when exited
-  int signal = 0;   // the signal that ended it, otherwise
-  std::string out;
-  std::string err;
-  long max_rss_kib = 0;
-};
+// Standard input a file of `answers`, standard output as `out` says.
+launch answers(const std::string& answers,
+               launch::sink out = launch::sink::kFile) {
+  launch how;
+  how.in = launch::feed::kFile;
+  how.input = answers;
+  how.out = out;
+  return how;
+}
+launch output(launch::sink out) {
+  launch how;
+  how.out = out;
+  return how;
+}
 
 // Settings "in.txt", `output`, "K", "txt"; header "<" and footer ">", each
 // followed by a line end in the pieces.
@@ -243,25 +216,18 @@ std::string wrap(const std::string& body) { return "<\r\n" + body + ">\r\n"; }
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_FALSE(root_.path().empty()) << "no temporary folder";
     const char* binary = std::getenv("QUORLE_CUT_BINARY");
     ASSERT_NE(binary, nullptr) << "QUORLE_CUT_BINARY is not set";
     binary_ = binary;
     sanitized_ = std::getenv("QUORLE_CUT_SANITIZED") != nullptr;
-    char dir[] = "/tmp/quorle_cut_fault.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    root_ = dir;
-    dir_ = root_ + "/run";
+    dir_ = root_.path() + "/run";
     ASSERT_EQ(mkdir(dir_.c_str(), 0777), 0);
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + root_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 
   // Empties the folder of the run and fills it.
   void put(const tree& files) {
-    std::string cmd = "rm -rf '" + dir_ + "' && mkdir '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(quorle_cut_test::remove_below(dir_));
     for (const auto& f : files) {
       std::string path = dir_ + "/" + f.first;
       switch (f.second.kind) {
@@ -285,71 +251,15 @@ class FaultTest : public ::testing::Test {
     }
   }
 
-  state snapshot() const { return describe(dir_); }
+  state snapshot() const { return quorle_cut_test::describe(dir_); }
 
-  outcome run(const launch& how = launch(),
+  outcome run(launch how = launch(),
               const std::vector<std::string>& args = {}) {
-    std::string in_path = how.input.empty() ? "/dev/null" : root_ + "/stdin";
-    if (!how.input.empty()) write_content(in_path, text(how.input));
-    if (!how.input_path.empty()) in_path = how.input_path;
-    std::string out_path = root_ + "/stdout", err_path = root_ + "/stderr";
-    int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
-    int out =
-        open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    int err =
-        open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    int pipe_ends[2] = {-1, -1};
-    if (how.output == launch::kReaderGone) {
-      EXPECT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
-      close(pipe_ends[0]);  // nobody will ever read it
-    }
-    // Give back the memory this process no longer uses: the child counts
-    // what it shares with this process until the exec.
-    malloc_trim(0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(126);
-      dup2(in, 0);
-      dup2(err, 2);
-      if (how.output == launch::kToFile) dup2(out, 1);
-      if (how.output == launch::kReaderGone) dup2(pipe_ends[1], 1);
-      if (how.output == launch::kClosed) close(1);
-      // As a shell leaves them: an ignored signal stays ignored across exec.
-      signal(SIGPIPE, SIG_DFL);
-      signal(SIGXFSZ, SIG_DFL);
-      if (how.file_size_limit != RLIM_INFINITY) {
-        struct rlimit limit = {how.file_size_limit, how.file_size_limit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-      }
-      if (how.address_space_limit != RLIM_INFINITY) {
-        struct rlimit limit = {how.address_space_limit,
-                               how.address_space_limit};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
-      }
-      alarm(kAlarmSeconds);
-      std::vector<char*> argv = {const_cast<char*>(binary_.c_str())};
-      for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-      }
-      argv.push_back(nullptr);
-      execv(binary_.c_str(), argv.data());
-      _exit(127);
-    }
-    close(in);
-    close(out);
-    close(err);
-    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
-    outcome r;
-    int status = 0;
-    struct rusage usage;
-    EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
-    r.exited = WIFEXITED(status);
-    r.status = r.exited ? WEXITSTATUS(status) : -1;
-    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    r.max_rss_kib = usage.ru_maxrss;
-    r.out = slurp(out_path);
-    r.err = slurp(err_path);
-    return r;
+    how.program = binary_;
+    how.args = args;
+    how.folder = dir_;
+    how.alarm_seconds = kAlarmSeconds;
+    return quorle_cut_test::run_program(how);
   }
 
   // The run ended by itself with `status`, told exactly `err`, wrote `out`
@@ -390,8 +300,8 @@ class FaultTest : public ::testing::Test {
 
   std::string binary_;
   bool sanitized_ = false;
-  std::string root_;  // the run folder, standard input, output and error
-  std::string dir_;   // the working directory of the run
+  quorle_cut_test::scoped_folder root_;  // the run folder and files aside
+  std::string dir_;  // the working directory of the run
 };
 
 using pieces = std::map<std::string, content>;
@@ -412,15 +322,6 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
     std::string err;
     pieces made;
   } cases[] = {
-      {"piece folder does not exist",
-       {{"quorle_cut.ini", file(ini("none/p"))}, {"in.txt", file("a\nKb\n")}},
-       {},
-       started + "2 files has made.",
-       "quorle_cut: cannot create 'none/p0000.txt': No such file or "
-       "directory\n"
-       "quorle_cut: cannot create 'none/p0001.txt': No such file or "
-       "directory\n",
-       {}},
       {"piece name taken by a folder",
        {{"quorle_cut.ini", file(ini())},
         {"in.txt", file(three)},
@@ -468,12 +369,6 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        started + "3 files has made.",
        "quorle_cut: cannot write 'p0001.txt': No space left on device\n",
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
-      {"input is a folder",
-       {{"quorle_cut.ini", file(ini())}, {"in.txt", folder()}},
-       {},
-       "initializing.\r\n0 files has made.",
-       "quorle_cut: cannot open 'in.txt': Is a directory\n",
-       {}},
       {"input fails at its first read",
        {{"quorle_cut.ini", file(ini("p", "/proc/self/mem"))}},
        {},
@@ -488,8 +383,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {}},
       {"settings file is a folder",
        {{"quorle_cut.ini", folder()}, {"in.txt", file("a\nKb\n")}},
-       {"in.txt p K txt\n"},
-       std::string("start\r\n2 files has made.") + kPrompts,
+       answers("in.txt p K txt\n"),
+       "start\r\n2 files has made." + labels(),
        "quorle_cut: cannot open 'quorle_cut.ini': Is a directory\n",
        {{"p0000.txt", text("a")}, {"p0001.txt", text("Kb")}}},
       {"input reached through a symbolic link named as a piece",
@@ -508,14 +403,6 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': it is the input file\n",
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
-      {"input named by its full path and as a piece",
-       {{"quorle_cut.ini", file(ini(dir_ + "/p", "p0001.txt"))},
-        {"p0001.txt", file(three)}},
-       {},
-       started + "3 files has made.",
-       "quorle_cut: cannot create '" + dir_ +
-           "/p0001.txt': it is the input file\n",
-       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       {"settings file under another hard link named as a piece",
        {{"quorle_cut.ini", file(ini("r"))},
         {"in.txt", file(three)},
@@ -532,15 +419,6 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': it is the settings file\n",
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
-      {"settings file named as a piece through a folder",
-       {{"quorle_cut.ini", file("in.txt\np\nK\nd/../quorle_cut.ini\n")},
-        {"in.txt", file("a\n")},
-        {"p0000.d", folder()}},
-       {},
-       started + "1 files has made.",
-       "quorle_cut: cannot create 'p0000.d/../quorle_cut.ini': it is the "
-       "settings file\n",
-       {}},
       {"piece a FIFO that nobody reads, another one /dev/null",
        {{"quorle_cut.ini", file(ini())},
         {"in.txt", file(three)},
@@ -550,28 +428,21 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': No such device or address\n",
        {{"p0002.txt", text(wrap("Kc"))}}},
-      {"piece names with control bytes are shown escaped",
-       {{"quorle_cut.ini", file(ini("\x1b]0;x\x07/p"))}, {"in.txt", file("a\n")}},
-       {},
-       started + "1 files has made.",
-       "quorle_cut: cannot create '\\x1b]0;x\\x07/p0000.txt': No such file or "
-       "directory\n",
-       {}},
       {"standard input a folder",
        {{"in.txt", file(three)}},
        input_from("/"),
-       std::string("0 files has made.") + kPrompts,
+       "0 files has made." + labels(),
        "quorle_cut: cannot read standard input: Is a directory\n",
        {}},
       {"standard output closed",
        {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
-       {"", launch::kClosed},
+       output(launch::sink::kClosed),
        "",
        "quorle_cut: cannot write standard output: Bad file descriptor\n",
        three_pieces},
       {"standard output closed, prompts",
        {{"in.txt", file(three)}},
-       {"in.txt p K txt", launch::kClosed},
+       answers("in.txt p K txt", launch::sink::kClosed),
        "",
        "quorle_cut: cannot write standard output: Bad file descriptor\n",
        {{"p0000.txt", text("a")},
@@ -579,13 +450,13 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"p0002.txt", text("Kc")}}},
       {"standard output a pipe whose reader has gone",
        {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
-       {"", launch::kReaderGone},
+       output(launch::sink::kReaderGone),
        "",
        "quorle_cut: cannot write standard output: Broken pipe\n",
        three_pieces},
       {"standard output a pipe whose reader has gone, prompts",
        {{"in.txt", file(three)}},
-       {"in.txt p K txt", launch::kReaderGone},
+       answers("in.txt p K txt", launch::sink::kReaderGone),
        "",
        "quorle_cut: cannot write standard output: Broken pipe\n",
        {{"p0000.txt", text("a")},
@@ -605,7 +476,7 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
 TEST_F(FaultTest, HelpThatStandardOutputDoesNotTake) {
   put({{"quorle_cut.ini", file(ini())}, {"in.txt", file("a\nKb\n")}});
   state before = snapshot();
-  outcome r = run({"", launch::kClosed}, {"--help"});
+  outcome r = run(output(launch::sink::kClosed), {"--help"});
   expect("--help, standard output closed", before, r, 1, "",
          "quorle_cut: cannot write standard output: Bad file descriptor\n", {});
 }
@@ -652,7 +523,7 @@ TEST_F(FaultTest, PieceThatIsAFifoWithASlowReaderGetsEveryByte) {
   int fd = open((dir_ + "/p0001.txt").c_str(),
                 O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  const std::string got = root_ + "/from_fifo";
+  const std::string got = root_.path() + "/from_fifo";
   pid_t reader = fork();
   if (reader == 0) {
     alarm(kAlarmSeconds);
@@ -734,7 +605,8 @@ TEST_F(FaultTest, OutOfMemoryIsToldAndKeepsThePieces) {
     write_content(dir_ + "/in.txt", c.input);
     launch how;
     if (!c.answers.empty()) {
-      how.input_path = root_ + "/answers";
+      how.in = launch::feed::kFile;
+      how.input_path = root_.path() + "/answers";
       write_content(how.input_path, c.answers);
     }
     how.address_space_limit = limit;

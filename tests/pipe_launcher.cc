@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 
+#include "tests/support.h"
+
 namespace {
 
 using tree = std::map<std::string, std::string>;  // name -> bytes
@@ -25,9 +27,7 @@ const char kNovel[] =
 const char kAnswers[] = "novel.txt chapter Chapter txt";
 // The labels of the prompts come after the report: standard output is a
 // file, so they stay in their buffer until the program exits.
-const char kOut[] =
-    "start\r\n3 files has made.input file:output file:cut-keyword:"
-    "output-file\x8A\x67\x92\xA3\x8E\x71:";
+const std::string kOut = "start\r\n3 files has made." + quorle_cut_test::labels();
 
 bool spill(const std::string& path, const std::string& data) {
   HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

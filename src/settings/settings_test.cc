@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support.h"
 #include "textio/memory_platform.h"
 
 namespace quorle_cut {
 namespace {
+
+using quorle_cut_test::labels;
 
 std::string show(const settings& s) {
   return "[" + s.input_file + "][" + s.output_file + "][" + s.cut_keyword +
@@ -120,10 +123,7 @@ TEST_F(SettingsTest, ReadErrorOnStandardInputIsReportedOnce) {
       std::string label = std::to_string(c.fails_after) +
                           (console ? " bytes, console" : " bytes");
       EXPECT_EQ(show(load()), c.values) << label;
-      EXPECT_EQ(stdout_,
-                "input file:output file:cut-keyword:"
-                "output-file\x8A\x67\x92\xA3\x8E\x71:")
-          << label;
+      EXPECT_EQ(stdout_, labels()) << label;
       EXPECT_FALSE(origin_.usable) << label;
       EXPECT_EQ(reports_,
                 std::vector<std::string>{
@@ -136,9 +136,7 @@ TEST_F(SettingsTest, ReadErrorOnStandardInputIsReportedOnce) {
 TEST_F(SettingsTest, PromptsWhenThereIsNoFile) {
   os_->standard_input_data = "novel.txt chapter Chapter txt\n";
   EXPECT_EQ(show(load()), "[novel.txt][chapter][Chapter][txt][][]");
-  EXPECT_EQ(stdout_,
-            "input file:output file:cut-keyword:"
-            "output-file\x8A\x67\x92\xA3\x8E\x71:");
+  EXPECT_EQ(stdout_, labels());
   EXPECT_TRUE(reports_.empty());
   EXPECT_FALSE(origin_.from_file);
   EXPECT_FALSE(origin_.settings_file);
@@ -146,9 +144,7 @@ TEST_F(SettingsTest, PromptsWhenThereIsNoFile) {
 
 TEST_F(SettingsTest, PromptsOnEmptyInputLeaveFieldsEmpty) {
   EXPECT_EQ(show(load()), "[][][][][][]");
-  EXPECT_EQ(stdout_,
-            "input file:output file:cut-keyword:"
-            "output-file\x8A\x67\x92\xA3\x8E\x71:");
+  EXPECT_EQ(stdout_, labels());
 }
 
 TEST_F(SettingsTest, FileThatCannotBeOpenedIsReportedThenPrompts) {

@@ -23,7 +23,7 @@ constexpr int kUsageError = 2;
 // Standard output and standard error are the C library's, in text mode:
 // the '\n' below comes out as the platform's own line end (CR LF on
 // Windows). A run's own output goes through the platform instead, as CR LF
-// everywhere.
+// everywhere. The usage text ends with kSeeManual.
 const char kUsage[] = R"(Usage: quorle_cut [--dry-run | --help | --version]
 Cuts one text file into numbered piece files: a new piece begins at every
 line that holds the keyword, and each piece gets the same header and footer.
@@ -42,8 +42,15 @@ Options:
   --version       print the version and exit
 
 Exit status: 0 success, 1 a failure during a run (told on standard error),
-2 a usage error. See 'man quorle_cut' (or README.md) for the rest.
-)";
+2 a usage error. )";
+// Where the manual is: Windows has no man, and the zip carries the manual
+// page as text beside the program.
+#ifdef _WIN32
+const char kSeeManual[] =
+    "See quorle_cut.txt (beside quorle_cut.exe) for the rest.\n";
+#else
+const char kSeeManual[] = "See 'man quorle_cut' for the rest.\n";
+#endif
 
 void tell(const std::string& message) {
   std::string line = "quorle_cut: " + message + "\n";
@@ -89,7 +96,7 @@ int main(int argc, char** argv) {
       is_help(first) || first == "--version" || is_dry_run(first);
   if (known && argc == 2) {
     if (is_dry_run(first)) return cut(quorle_cut::run_mode::kDryRun);
-    return print(is_help(first) ? kUsage
+    return print(is_help(first) ? std::string(kUsage) + kSeeManual
                                 : "quorle_cut " QUORLE_CUT_VERSION "\n");
   }
   // Only one argument is taken: after a known one, the next is the mistake.

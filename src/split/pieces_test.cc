@@ -9,6 +9,7 @@
 
 #include "settings/settings.h"
 #include "split/split.h"
+#include "tests/support.h"
 #include "textio/memory_platform.h"
 
 namespace quorle_cut {
@@ -215,7 +216,7 @@ TEST(OutOfMemory, IsToldOnceWithWhatWasBeingRead) {
          os.standard_input_data = "in.txt p K txt\n";
          os.standard_input_memory_fails_after = 3;
        },
-       "0 files has made.input file:",
+       "0 files has made." + quorle_cut_test::labels(1),
        "out of memory while reading standard input"},
       {"the input",
        [](memory_platform& os) { os.memory_fails_after["in.txt"] = 4; },
@@ -235,8 +236,7 @@ TEST(DryRun, SizesAreThoseOfTheRunWhateverTheBlockSize) {
   const std::string settings = "in.txt\r\np\r\nKEY\r\ntxt\r\n<\r\n%>\r\n%";
   const std::string input =
       "a\r\n\r\nbKEYc\r\n" + std::string(300, 'x') + "\r\nKEY\r\nlast";
-  for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3},
-                            std::size_t{7}, std::size_t{64}, kFileBlock}) {
+  for (std::size_t block : quorle_cut_test::block_sizes(kFileBlock)) {
     const auto arrange = [&](memory_platform& os) {
       os.files = {{kSettingsFile, settings}, {"in.txt", input}};
       os.files["p0001.txt"] = "old";

@@ -164,35 +164,45 @@ std::size_t keyword_finder::find(std::string_view text) const {
   const char* at = begin + rare_;
   const char* const last = begin + (text.size() - size) + rare_;
   std::size_t cost = 0;
+  std::size_t compared = 0;  // added to compared_ on the way out
+  std::size_t found = std::string_view::npos;
   for (;;) {
     at = static_cast<const char*>(
         std::memchr(at, rare, static_cast<std::size_t>(last - at) + 1));
-    if (at == nullptr) return std::string_view::npos;
+    if (at == nullptr) break;
     std::size_t start = static_cast<std::size_t>(at - begin) - rare_;
-    if (matches_at(text, start, &cost) && !ends_in_line_end(text, start)) {
-      return start;
+    if (matches_at(text, start, &cost, &compared) &&
+        !ends_in_line_end(text, start)) {
+      found = start;
+      break;
     }
-    if (at == last) return std::string_view::npos;
+    if (at == last) break;
     ++at;
     if (cost > kHeadStart + kCostPerByte * (start + 1)) {
-      return find_two_way(text, start + 1);
+      found = find_two_way(text, start + 1);
+      break;
     }
   }
+  compared_ += compared;
+  return found;
 }
 
 bool keyword_finder::matches_at(std::string_view text, std::size_t at,
-                                std::size_t* cost) const {
+                                std::size_t* cost,
+                                std::size_t* compared) const {
   const char* const t = text.data() + at;
   const std::size_t size = keyword_.size();
   *cost += kFirstSpan;
   // Where the least common byte stands by chance, a look at the first and
-  // the last byte mostly rules the place out without a call.
+  // the last byte mostly rules the place out without a call; that look is
+  // not counted in *compared, to keep it cheap.
   if (t[0] != keyword_[0] || t[size - 1] != keyword_[size - 1]) return false;
   for (std::size_t done = 0, span = kFirstSpan; done < size;
        done += span, span *= 2) {
     if (done > 0) *cost += span;
-    if (std::memcmp(t + done, keyword_.data() + done,
-                    std::min(span, size - done)) != 0) {
+    const std::size_t length = std::min(span, size - done);
+    *compared += length;
+    if (std::memcmp(t + done, keyword_.data() + done, length) != 0) {
       return false;
     }
   }
@@ -209,7 +219,14 @@ std::size_t keyword_finder::find_two_way(std::string_view text,
                                          std::size_t from) const {
   if (!two_way_) two_way_.emplace(keyword_);
   for (;; ++from) {
+    const std::size_t begin = from;
     from = two_way_->find(text, from);
+    // Each search compares fewer than two bytes for each byte of text it
+    // goes over: that much is counted, so that counting does not slow it.
+    const std::size_t end = from == std::string_view::npos
+                                ? text.size()
+                                : from + keyword_.size();
+    compared_ += 2 * (end - begin);
     if (from == std::string_view::npos || !ends_in_line_end(text, from)) {
       return from;
     }

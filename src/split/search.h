@@ -46,11 +46,19 @@ class keyword_finder {
 
   std::string_view keyword() const { return keyword_; }
 
+  // How many bytes of text find() has compared with the keyword's since the
+  // finder was built, the first look at a place (its first and last byte)
+  // aside: the measure of its work, which tests hold to a bound linear in
+  // the text. The two-way search's share is counted as the most it may
+  // compare, two for each byte it goes over.
+  std::size_t compared() const { return compared_; }
+
  private:
   // Whether the keyword's bytes stand at `at` in `text`; adds the cost of
-  // finding out to *cost.
-  bool matches_at(std::string_view text, std::size_t at,
-                  std::size_t* cost) const;
+  // finding out to *cost, and the bytes compared after the first look to
+  // *compared.
+  bool matches_at(std::string_view text, std::size_t at, std::size_t* cost,
+                  std::size_t* compared) const;
   // Whether the keyword at `at` ends in the CR of a line end.
   bool ends_in_line_end(std::string_view text, std::size_t at) const;
   std::size_t find_two_way(std::string_view text, std::size_t from) const;
@@ -58,6 +66,7 @@ class keyword_finder {
   std::string_view keyword_;
   std::size_t rare_ = 0;  // where the keyword's least common byte stands
   mutable std::optional<two_way_finder> two_way_;
+  mutable std::size_t compared_ = 0;
 };
 
 }  // namespace quorle_cut

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <string_view>
+
+#include "tests/support.h"
 
 namespace quorle_cut {
 namespace {
@@ -33,12 +34,12 @@ TEST(TwoWayFinder, Cases) {
 // Against the standard search, on small alphabets where periodic
 // keywords and near misses are common.
 TEST(TwoWayFinder, AgreesWithTheStandardSearch) {
-  std::mt19937 random(7);
+  quorle_cut_test::random_numbers random(7);
   for (int round = 0; round < 20000; ++round) {
-    int letters = 2 + round % 3;
+    std::size_t letters = 2 + round % 3;
     auto word = [&](std::size_t most) {
-      std::string s(random() % (most + 1), 'a');
-      for (char& c : s) c = static_cast<char>('a' + random() % letters);
+      std::string s(random.below(most + 1), 'a');
+      for (char& c : s) c = static_cast<char>('a' + random.below(letters));
       return s;
     };
     std::string keyword = word(10);
@@ -47,7 +48,7 @@ TEST(TwoWayFinder, AgreesWithTheStandardSearch) {
     two_way_finder finder(keyword);
     std::size_t want = text.find(keyword);
     ASSERT_EQ(finder.find(text), want) << keyword << " in " << text;
-    std::size_t from = text.empty() ? 0 : random() % text.size();
+    std::size_t from = text.empty() ? 0 : random.below(text.size());
     ASSERT_EQ(finder.find(text, from), text.find(keyword, from))
         << keyword << " in " << text << " from " << from;
   }
@@ -124,14 +125,14 @@ TEST(KeywordFinder, Cases) {
 // search to take over. One finder serves many texts, as in a run.
 TEST(KeywordFinder, AgreesWithTheStandardSearch) {
   static const char* const alphabets[] = {"ab", "abc", "ab\r\n", "b\r\n"};
-  std::mt19937 random(11);
+  quorle_cut_test::random_numbers random(11);
   for (int round = 0; round < 400; ++round) {
     const std::string letters = alphabets[round % 4];
     auto word = [&](std::size_t most, bool lf) {
-      std::string s(random() % (most + 1), 'a');
+      std::string s(random.below(most + 1), 'a');
       for (char& c : s) {
         do {
-          c = letters[random() % letters.size()];
+          c = letters[random.below(letters.size())];
         } while (!lf && c == '\n');
       }
       return s;
@@ -174,6 +175,41 @@ TEST(KeywordFinder, NearMissesStayFast) {
   EXPECT_EQ(finder.find(text), std::string::npos);
   text += "b";
   EXPECT_EQ(finder.find(text), text.size() - keyword.size());
+}
+
+// A 256 KiB keyword that nearly matches at every 16th byte of a 16 MiB
+// line: each compare there runs most of the keyword's length before it
+// fails, so the scan must count what those compares cost and give way to
+// the two-way search, or the cut would compare 256 KiB at every 16th byte.
+// The line goes to the finder in windows, as the cut's reads hand it over,
+// and its compares are held to a linear bound after each one, so that a
+// finder that never gives way fails at the first window, not minutes later.
+TEST(KeywordFinder, LongNearMatchesKeepTheComparesLinear) {
+  const std::string unit = std::string(15, 'x') + "Q";
+  std::string keyword;
+  while (keyword.size() < 256 * 1024) keyword += unit;
+  keyword[keyword.size() - 2] = 'y';  // the one byte that differs
+  std::string line;
+  while (line.size() < 16 * 1024 * 1024) line += unit;
+  line += keyword;
+  keyword_finder finder(keyword);
+  const std::string_view text = line;
+  const std::size_t window = 2 * keyword.size();
+  std::size_t handed = 0;  // bytes handed to the finder, overlaps included
+  for (std::size_t at = 0;; at += window - (keyword.size() - 1)) {
+    const std::string_view part = text.substr(at, window);
+    const std::size_t found = finder.find(part);
+    handed += part.size();
+    // The scan gives way once its compares cost 4 bytes for each byte it
+    // went over (after a head start, and one compare may run past that);
+    // the two-way search compares at most 2 for each.
+    ASSERT_LE(finder.compared(), 8 * handed) << "after " << handed << " bytes";
+    if (found != std::string_view::npos) {
+      EXPECT_EQ(at + found, line.size() - keyword.size());
+      break;
+    }
+    ASSERT_LT(at + window, line.size()) << "the keyword at the end is missed";
+  }
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support.h"
 #include "textio/memory_platform.h"
 
 namespace quorle_cut {
 namespace {
 
-const std::size_t kBlocks[] = {1, 2, 3, 4, 5, 7, 16, 100, kFileBlock};
+using quorle_cut_test::cut_by_lines;
+
+const std::vector<std::size_t> kBlocks =
+    quorle_cut_test::block_sizes(kFileBlock);
 
 using pieces = std::map<std::string, std::string>;
 
@@ -171,52 +175,19 @@ TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
   }
 }
 
-// The cut done the plain way, line by line: text mode, the lines without
-// their line ends, empty lines dropped, a cut at the first keyword of a line.
-std::vector<std::string> cut_by_lines(std::string input,
-                                      const std::string& keyword) {
-  input = input.substr(0, input.find('\x1a'));
-  std::string text;
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    bool cr_lf = input[i] == '\r' && i + 1 < input.size() &&
-                 input[i + 1] == '\n';
-    if (!cr_lf) text += input[i];
-  }
-  std::vector<std::string> bodies(1);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
-    std::size_t at = line.find(keyword);
-    if (at == std::string::npos) {
-      bodies.back() += line;
-    } else {
-      bodies.back() += line.substr(0, at);
-      bodies.push_back(line.substr(at));
-    }
-  }
-  return bodies;
-}
-
 TEST(Split, MixedInputsGiveTheLineByLineCutWhateverTheBlockSize) {
   const std::string parts[] = {"a", "b", "K", "E", "Y", "KEY", "\r", "\n",
                                 "\r\n", "\r\n\r\n", " ", std::string(1, '\0'),
                                 std::string(70, 'x')};
   const std::string keywords[] = {"KEY", "K", "", "KEY\r", "\rK", "E\rY",
                                   "KEKEY", "Y\r\r"};
-  std::uint64_t state = 2024;
-  auto next = [&state] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::size_t>(state >> 33);
-  };
+  quorle_cut_test::random_numbers random(2024);
   for (int i = 0; i < 150; ++i) {
     std::string input;
-    std::size_t size = next() % 600;
-    while (input.size() < size) input += parts[next() % 13];
-    if (next() % 10 == 0) input += "\x1a" "KEY\r\n";
-    const std::string& keyword = keywords[next() % 8];
+    std::size_t size = random.below(600);
+    while (input.size() < size) input += parts[random.below(std::size(parts))];
+    if (random.below(10) == 0) input += "\x1a" "KEY\r\n";
+    const std::string& keyword = keywords[random.below(std::size(keywords))];
     std::vector<std::string> bodies = cut_by_lines(input, keyword);
     ASSERT_LE(bodies.size(), std::size(kPieceNames)) << "input " << i;
     pieces want;
@@ -230,6 +201,38 @@ TEST(Split, MixedInputsGiveTheLineByLineCutWhateverTheBlockSize) {
       os.files["in.txt"] = input;
       outcome got = run_on(os, block);
       ASSERT_EQ(got.files, want) << "input " << i << ", block " << block;
+    }
+  }
+}
+
+// A keyword longer than the cut looks back for an LF at the end of a read
+// (4 KiB) is held back whole, so that the hold-back may begin anywhere in a
+// long line, between a CR and its LF too: it must never part them, or the
+// CR would reach a piece. The first read of the input takes a block (here
+// a little longer than the keyword); the first line end sweeps the place
+// where the hold-back of that block begins.
+TEST(Split, LongKeywordHeldBackOverCrLfLinesPartsNoLineEnd) {
+  const std::string keyword(5000, 'K');
+  for (std::size_t block : {5001, 6000, 8192, 9997}) {
+    const std::size_t held_from = block - (keyword.size() - 1);
+    for (std::size_t length = held_from - std::min<std::size_t>(held_from, 40);
+         length <= held_from + 40; ++length) {
+      const std::string input = std::string(length, 'a') + "\r\n" +
+                                std::string(2 * block, 'b') + "\r\nx" +
+                                keyword + "\r\nc\r\n";
+      pieces want;
+      std::vector<std::string> bodies = cut_by_lines(input, keyword);
+      for (std::size_t n = 0; n < bodies.size(); ++n) {
+        want[kPieceNames[n]] = wrap(bodies[n]);
+      }
+      memory_platform os;
+      os.files[kSettingsFile] = "in.txt\np\n" + keyword + "\ntxt\n<\n%>\n%";
+      os.files["in.txt"] = input;
+      outcome got = run_on(os, block);
+      // The pieces are long: a failure names the case, not their bytes.
+      EXPECT_TRUE(got.files == want)
+          << "a line of " << length << ", block " << block
+          << ": the pieces are not those of the line-by-line cut";
     }
   }
 }
@@ -291,9 +294,7 @@ TEST_F(SplitFailure, EmptyInputNameSaysWhatIsMissing) {
   } cases[] = {
       {"settings file", true, "initializing.\r\n0 files has made.",
        "no input file named (line 1 of 'quorle_cut.ini' is empty)"},
-      {"prompts", false,
-       "0 files has made.input file:output file:cut-keyword:"
-       "output-file\x8A\x67\x92\xA3\x8E\x71:",
+      {"prompts", false, "0 files has made." + quorle_cut_test::labels(),
        "no input file named ('quorle_cut.ini' is missing and standard input "
        "gave no answer)"},
   };

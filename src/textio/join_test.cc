@@ -3,22 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support.h"
 
 namespace quorle_cut {
 namespace {
 
-// The definition: every LF goes, and every CR that an LF follows.
-std::string joined(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') continue;
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
-}
+using quorle_cut_test::joined;
 
 std::string run(join_kernel kernel, const std::string& text,
                 std::size_t offset) {
@@ -75,11 +69,7 @@ TEST(Join, LineEndsGoAndEverythingElseStays) {
 TEST(Join, EveryKernelMatchesTheDefinitionOnMixedText) {
   const char* const pieces[] = {
       "a", "b", "\r", "\n", "\r\n", "\r\n\r\n", "0123456789abcdefghij", "\r\r"};
-  std::uint64_t state = 12345;
-  auto next = [&state] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::size_t>(state >> 33);
-  };
+  quorle_cut_test::random_numbers random(12345);
   std::vector<std::string> texts;
   for (std::size_t line = 0; line < 140; ++line) {
     std::string text;
@@ -89,8 +79,8 @@ TEST(Join, EveryKernelMatchesTheDefinitionOnMixedText) {
   }
   for (int i = 0; i < 300; ++i) {
     std::string text;
-    std::size_t size = next() % 400;
-    while (text.size() < size) text += pieces[next() % 8];
+    std::size_t size = random.below(400);
+    while (text.size() < size) text += pieces[random.below(std::size(pieces))];
     texts.push_back(text);
   }
   for (join_kernel kernel : available_join_kernels()) {

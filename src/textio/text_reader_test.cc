@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support.h"
 #include "textio/memory_platform.h"
 
 namespace quorle_cut {
 namespace {
 
-// Block sizes that put buffer boundaries everywhere, and the real one.
-const std::size_t kBlocks[] = {1, 2, 3, 5, 8, 64, kFileBlock};
+const std::vector<std::size_t> kBlocks =
+    quorle_cut_test::block_sizes(kFileBlock);
 
 // Reads the whole file as the settings loader does, line by line with
 // read_until and read_char, and records each text and the flags after it.

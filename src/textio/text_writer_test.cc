@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support.h"
 #include "textio/memory_platform.h"
 #include "textio/text_reader.h"
 
 namespace quorle_cut {
 namespace {
 
-// Block sizes that put buffer boundaries everywhere, and the real one.
-const std::size_t kBlocks[] = {1, 2, 3, 5, 8, 64, kFileBlock};
+const std::vector<std::size_t> kBlocks =
+    quorle_cut_test::block_sizes(kFileBlock);
 
 TEST(TextWriter, LineEndsBecomeCrLfAndNothingIsAdded) {
   for (std::size_t block : kBlocks) {
