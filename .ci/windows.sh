@@ -15,6 +15,7 @@ need_file /usr/src/googletest/CMakeLists.txt googletest
 need_command wine wine wine64
 need_command groff groff-base
 need_command python3 python3
+need_file /usr/share/i18n/locales/ja_JP locales
 if [ ${#needed[@]} -gt 0 ] && ! can_be_root; then
   if [ "${CI:-}" = true ]; then
     echo "windows.sh: cannot install ${needed[*]}; the Windows suite must run in CI" >&2
@@ -29,6 +30,12 @@ BANNER
   exit 0
 fi
 install_needed
+
+# The end-to-end suite runs the program in code page 932 too, which Wine
+# takes from a Japanese locale.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+  as_root localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
 
 rm -rf build/windows build/windows-test build/windows-e2e
 cmake --workflow --preset windows

@@ -81,10 +81,11 @@ class E2eTest : public ::testing::Test {
   }
 
   // Runs the program in the folder with `args`, standard input as `in`
-  // says (with the bytes `input`).
+  // says (with the bytes `input`), and `environment` added to its own.
   result run(const std::vector<std::string>& args = {},
              launch::feed in = launch::feed::kNull,
-             const std::string& input = "") {
+             const std::string& input = "",
+             const std::vector<std::string>& environment = {}) {
     launch how;
     how.program = binary_;
     how.runner = runner_;
@@ -92,6 +93,7 @@ class E2eTest : public ::testing::Test {
     how.folder = folder_.path();
     how.in = in;
     how.input = input;
+    how.environment = environment;
     result r;
     r.run = quorle_cut_test::run_program(how);
     EXPECT_TRUE(r.run.exited) << "ended by signal " << r.run.signal;
@@ -324,6 +326,11 @@ TEST_F(E2eTest, CommandLine) {
       {{"novel.txt", "--help"}, 2, "", unknown("novel.txt")},
       {{"--version", "--help"}, 2, "", unknown("--help")},
       {{"--help", "--help"}, 2, "", unknown("--help")},
+      {{"--dry-run", "novel.txt"}, 2, "", unknown("novel.txt")},
+      {{"-n", "--help"}, 2, "", unknown("--help")},
+      {{"--version", "-n"}, 2, "", unknown("-n")},
+      {{"--dry-run=yes"}, 2, "", unknown("--dry-run=yes")},
+      {{"-N"}, 2, "", unknown("-N")},
       {{"\x1b[31mred\x1b[0m"}, 2, "", unknown("\\x1b[31mred\\x1b[0m")},
       {{"tab\tline\nreturn\rdel\x7f\x01"},
        2,
@@ -375,6 +382,286 @@ TEST_F(E2eTest, Usage) {
     EXPECT_EQ(names_text, windows_) << arg;
     EXPECT_EQ(names_man, !windows_) << arg;
   }
+}
+
+// The text of `ascii` in UTF-16, after the byte order mark `mark`.
+std::string utf16(const std::string& ascii, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) {
+    out += big_endian ? "\0"s + c : c + "\0"s;
+  }
+  return out;
+}
+
+// Settings files as editors save them, and names as they reach the system:
+// a UTF-8 byte order mark is skipped, a UTF-16 file is refused, and a UTF-8
+// file names the same files on Windows as on Linux. The Windows build runs
+// under Wine in code page 1252, or 932 (Japanese) where LANG says so; the
+// Linux side of Wine keeps the names as UTF-8, so a name that Windows took
+// for Unicode text is the bytes the Linux build writes. A Shift-JIS file on
+// a Japanese system names its files in code page 932, as before.
+TEST_F(E2eTest, SettingsAsEditorsSaveThem) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string b = "=== begin ===\r\n", e = "\r\n=== end ===\r\n";
+  const std::string kJapanese = "LANG=ja_JP.UTF-8";
+  const std::string sho_utf8 = "\xE7\xAB\xA0", sho_sjis = "\x8F\xCD";  // 章
+  const tree pieces = {{"chapter0000.txt", b + "Title" + e},
+                       {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
+                       {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}};
+  // Pieces named `prefix` + 0000.txt ..., with the bare texts.
+  auto bare = [](const std::string& prefix) {
+    return tree{{prefix + "0000.txt", "Title"},
+                {prefix + "0001.txt", "Chapter 1 Onetext a"},
+                {prefix + "0002.txt", "Chapter 2 Twotext b"}};
+  };
+  const struct {
+    const char* label;
+    std::string ini;
+    std::string input_name;
+    std::string lang;  // LANG for the program, when set
+    int status;
+    std::string out;
+    std::string err;  // without the line end
+    tree made;        // on Linux
+    tree made_on_windows;  // when it differs
+  } cases[] = {
+      {"a UTF-8 byte order mark", mark + kIni, "novel.txt", "", 0,
+       "initializing.\r\nstart\r\n3 files has made.", "", pieces, {}},
+      {"UTF-16, little-endian", utf16(kIni, false), "novel.txt", "", 1,
+       "initializing.\r\n0 files has made.",
+       "quorle_cut: cannot read 'quorle_cut.ini': it is UTF-16 text; save it "
+       "as UTF-8 text",
+       {}, {}},
+      {"UTF-16, big-endian", utf16(kIni, true), "novel.txt", "", 1,
+       "initializing.\r\n0 files has made.",
+       "quorle_cut: cannot read 'quorle_cut.ini': it is UTF-16 text; save it "
+       "as UTF-8 text",
+       {}, {}},
+      {"UTF-8 names without a mark", "novel.txt\r\n\xC3\xBC-\r\nChapter\r\ntxt\r\n",
+       "novel.txt", "", 0, "initializing.\r\nstart\r\n3 files has made.", "",
+       bare("\xC3\xBC-"), {}},
+      {"UTF-8 names with a mark", mark + sho_utf8 + ".txt\n" + sho_utf8 +
+           "\nChapter\ntxt\n",
+       sho_utf8 + ".txt", "", 0, "initializing.\r\nstart\r\n3 files has made.",
+       "", bare(sho_utf8), {}},
+      {"UTF-8 names with a mark, Japanese system", mark + "novel.txt\n" +
+           sho_utf8 + "\nChapter\ntxt\n",
+       "novel.txt", kJapanese, 0,
+       "initializing.\r\nstart\r\n3 files has made.", "", bare(sho_utf8), {}},
+      {"Shift-JIS names, Japanese system", "novel.txt\n" + sho_sjis +
+           "\nChapter\ntxt\n",
+       "novel.txt", kJapanese, 0,
+       "initializing.\r\nstart\r\n3 files has made.", "", bare(sho_sjis),
+       bare(sho_utf8)},
+  };
+  for (const auto& c : cases) {
+    put({{"quorle_cut.ini", c.ini}, {c.input_name, kNovel}});
+    result r = run({}, launch::feed::kNull, "",
+                   c.lang.empty() ? std::vector<std::string>{}
+                                  : std::vector<std::string>{c.lang});
+    EXPECT_EQ(r.run.out, c.out) << c.label;
+    EXPECT_EQ(r.run.err, c.err.empty() ? "" : c.err + line_end_) << c.label;
+    EXPECT_EQ(r.run.status, c.status) << c.label;
+    tree want = {{"quorle_cut.ini", c.ini}, {c.input_name, kNovel}};
+    const tree& made =
+        windows_ && !c.made_on_windows.empty() ? c.made_on_windows : c.made;
+    want.insert(made.begin(), made.end());
+    expect_files(c.label, r, want);
+  }
+}
+
+// A byte order mark at the start of the input is data: it stays in the
+// first piece.
+TEST_F(E2eTest, AMarkAtTheStartOfTheInputIsData) {
+  const std::string input = "\xEF\xBB\xBF" "a\r\nKb\r\n";
+  put({{"quorle_cut.ini", "in.txt\np\nK\ntxt\n"}, {"in.txt", input}});
+  result r = run();
+  EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n2 files has made.");
+  EXPECT_EQ(r.run.status, 0);
+  expect_files("mark in the input", r,
+               {{"quorle_cut.ini", "in.txt\np\nK\ntxt\n"},
+                {"in.txt", input},
+                {"p0000.txt", "\xEF\xBB\xBF" "a"},
+                {"p0001.txt", "Kb"}});
+}
+
+// On Windows a name that the system keeps for a device, in any letter case
+// and with any extension, opens the device: such a piece is refused, where
+// today every piece went into the device and none was made. On Linux they
+// are names like any other.
+TEST_F(E2eTest, DeviceNamesOnWindows) {
+  for (const std::string prefix : {"nul.part", "NUL."}) {
+    const std::string ini = "in.txt\n" + prefix + "\nK\ntxt\n";
+    put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}});
+    result r = run();
+    EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n3 files has made.")
+        << prefix;
+    tree want = {{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}};
+    std::string err;
+    const char* bodies[] = {"a", "Kb", "Kc"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = prefix + "000" + std::to_string(i) + ".txt";
+      err += "quorle_cut: cannot create '" + name +
+             "': Windows reserves this name for a device" + line_end_;
+      if (!windows_) want[name] = bodies[i];
+    }
+    EXPECT_EQ(r.run.err, windows_ ? err : "") << prefix;
+    EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
+    expect_files(prefix, r, want);
+  }
+}
+
+// The same failure for every piece is told for the first ten, then counted.
+TEST_F(E2eTest, TheSameFailureIsToldTenTimesThenCounted) {
+  std::string input;
+  for (int i = 0; i < 25; ++i) input += "K\n";
+  put({{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", input}});
+  result r = run();
+  EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n26 files has made.");
+  std::vector<told> first_ten;
+  for (int i = 0; i < 10; ++i) {
+    first_ten.push_back({"cannot create 'none/p000" + std::to_string(i) +
+                             ".txt'",
+                         kNoPath});
+  }
+  EXPECT_EQ(r.run.err,
+            stderr_for(first_ten) +
+                "quorle_cut: 16 more pieces could not be created: " +
+                (windows_ ? kNoPath.windows : kNoPath.posix) +
+                " (the last 'none/p0025.txt')" + line_end_);
+  EXPECT_EQ(r.run.status, 1);
+  expect_files("missing folder", r,
+               {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"},
+                {"in.txt", input}});
+}
+
+// A dry run does what a run does up to the cut and tells what the pieces
+// would be; it creates, empties, writes or touches no file.
+TEST_F(E2eTest, DryRun) {
+  const std::string started = "initializing.\r\nstart\r\n";
+  const std::string three = "a\nKb\nKc\n";
+  const std::string ini = "in.txt\np\nK\ntxt\n<\n%>\n%";
+  const struct {
+    const char* label;
+    tree before;
+    std::string answers;  // on standard input, when there is no settings file
+    int status;
+    std::string out;
+    std::vector<told> err;
+  } cases[] = {
+      {"the example, nothing there yet",
+       {{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}},
+       "",
+       0,
+       started +
+           "'chapter0000.txt': 35 bytes, new\r\n"
+           "'chapter0001.txt': 49 bytes, new\r\n"
+           "'chapter0002.txt': 49 bytes, new\r\n"
+           "3 files would be made.",
+       {}},
+      {"pieces that replace files, and files left from an earlier run",
+       {{"quorle_cut.ini", ini},
+        {"in.txt", three},
+        {"p0001.txt", std::string(980, 'o')},
+        {"p0003.txt", "old"},
+        {"p0004.txt", ""},
+        {"p0006.txt", "not next"}},
+       "",
+       0,
+       started +
+           "'p0000.txt': 7 bytes, new\r\n"
+           "'p0001.txt': 8 bytes, replaces a file of 980 bytes\r\n"
+           "'p0002.txt': 8 bytes, new\r\n"
+           "'p0003.txt': left from an earlier run\r\n"
+           "'p0004.txt': left from an earlier run\r\n"
+           "3 files would be made.",
+       {}},
+      {"a piece that the run would refuse",
+       {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"},
+        {"p0001.txt", three}},
+       "",
+       1,
+       started +
+           "'p0000.txt': 1 bytes, new\r\n"
+           "'p0001.txt': 2 bytes, would fail\r\n"
+           "'p0002.txt': 2 bytes, new\r\n"
+           "3 files would be made.",
+       {{"cannot create 'p0001.txt'", kInputFile}}},
+      {"a missing folder",
+       {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", "a\nKb\n"}},
+       "",
+       1,
+       started +
+           "'none/p0000.txt': 1 bytes, would fail\r\n"
+           "'none/p0001.txt': 2 bytes, would fail\r\n"
+           "2 files would be made.",
+       {{"cannot create 'none/p0000.txt'", kNoPath},
+        {"cannot create 'none/p0001.txt'", kNoPath}}},
+      {"an input that cannot be opened",
+       {{"quorle_cut.ini", "missing.txt\np\nK\ntxt\n"}, {"p0000.txt", "old"}},
+       "",
+       1,
+       "initializing.\r\n'p0000.txt': left from an earlier run\r\n"
+       "0 files would be made.",
+       {{"cannot open 'missing.txt'", kNoFile}}},
+      {"the questions",
+       {{"novel.txt", kNovel}},
+       "novel.txt chapter Chapter txt\n",
+       0,
+       "start\r\n'chapter0000.txt': 5 bytes, new\r\n"
+       "'chapter0001.txt': 19 bytes, new\r\n"
+       "'chapter0002.txt': 19 bytes, new\r\n3 files would be made." +
+           labels(),
+       {}},
+      {"a settings file of UTF-16 text",
+       {{"quorle_cut.ini", utf16(ini, false)}, {"in.txt", three},
+        {"p0000.txt", "old"}},
+       "",
+       1,
+       "initializing.\r\n0 files would be made.",
+       {{"cannot read 'quorle_cut.ini'",
+         {"it is UTF-16 text; save it as UTF-8 text",
+          "it is UTF-16 text; save it as UTF-8 text"}}}},
+  };
+  for (const char* option : {"--dry-run", "-n"}) {
+    for (const auto& c : cases) {
+      const std::string label = std::string(option) + ", " + c.label;
+      put(c.before);
+      result r = c.answers.empty()
+                     ? run({option})
+                     : run({option}, launch::feed::kFile, c.answers);
+      EXPECT_EQ(r.run.out, c.out) << label;
+      EXPECT_EQ(r.run.err, stderr_for(c.err)) << label;
+      EXPECT_EQ(r.run.status, c.status) << label;
+      expect_files(label, r, c.before);
+    }
+  }
+}
+
+// Links are Linux's own here: Wine shows a link to a file as the file.
+TEST_F(E2eTest, DryRunThroughALink) {
+  if (windows_) GTEST_SKIP() << "Wine shows a link to a file as the file";
+  const tree before = {{"quorle_cut.ini", "in.txt\np\nK\ntxt\n"},
+                       {"in.txt", "a\nKb\nKc\n"},
+                       {"other.txt", "twelve bytes"}};
+  put(before);
+  const std::string dir = folder_.path();
+  ASSERT_EQ(symlink("other.txt", (dir + "/p0000.txt").c_str()), 0);
+  ASSERT_EQ(symlink("in.txt", (dir + "/p0001.txt").c_str()), 0);
+  ASSERT_EQ(symlink("gone.txt", (dir + "/p0002.txt").c_str()), 0);
+  const quorle_cut_test::folder_state links = quorle_cut_test::describe(dir);
+  result r = run({"--dry-run"});
+  EXPECT_EQ(r.run.out,
+            "initializing.\r\nstart\r\n"
+            "'p0000.txt': 1 bytes, through a link to 'other.txt', replaces a "
+            "file of 12 bytes\r\n"
+            "'p0001.txt': 2 bytes, through a link to 'in.txt', would fail\r\n"
+            "'p0002.txt': 2 bytes, through a link to 'gone.txt', new\r\n"
+            "3 files would be made.");
+  EXPECT_EQ(r.run.err,
+            "quorle_cut: cannot create 'p0001.txt': it is the input file\n");
+  EXPECT_EQ(r.run.status, 1);
+  EXPECT_EQ(quorle_cut_test::describe(dir), links);
 }
 
 }  // namespace

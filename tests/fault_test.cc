@@ -204,6 +204,49 @@ launch output(launch::sink out) {
   how.out = out;
   return how;
 }
+// Standard output, or standard error, redirected to `path` as a shell's >
+// does it: the file is created or emptied before the program starts.
+launch output_to(const std::string& path) {
+  launch how;
+  how.output_path = path;
+  return how;
+}
+launch errors_to(const std::string& path) {
+  launch how;
+  how.error_path = path;
+  return how;
+}
+// Standard input a pipe that gets `bytes`, then ends.
+launch piped(const std::string& bytes) {
+  launch how;
+  how.in = launch::feed::kPipe;
+  how.input = bytes;
+  return how;
+}
+// Standard input the descriptor `fd`.
+launch input_fd(int fd) {
+  launch how;
+  how.in = launch::feed::kDescriptor;
+  how.input_fd = fd;
+  return how;
+}
+
+// The master side of a pseudo-terminal whose other side is closed: a
+// terminal that has hung up, whose reads fail with EIO. -1 on failure.
+int hung_up_terminal() {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return -1;
+  const char* name = grantpt(master) == 0 && unlockpt(master) == 0
+                         ? ptsname(master)
+                         : nullptr;
+  int slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+  if (slave < 0) {
+    close(master);
+    return -1;
+  }
+  close(slave);
+  return master;
+}
 
 // Settings "in.txt", `output`, "K", "txt"; header "<" and footer ">", each
 // followed by a line end in the pieces.
@@ -314,6 +357,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
                                {"p0001.txt", text(wrap("Kb"))},
                                {"p0002.txt", text(wrap("Kc"))}};
   const std::string started = "initializing.\r\nstart\r\n";
+  const int terminal = hung_up_terminal();
+  ASSERT_GE(terminal, 0) << "no pseudo-terminal";
   const struct {
     const char* label;
     tree before;
@@ -419,6 +464,88 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': it is the settings file\n",
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      // A link left from earlier work, either way: one piece never
+      // overwrites another, and each piece made keeps its own text.
+      {"a piece named as a link to an earlier piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0001.txt", link_to("p0000.txt")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': it is 'p0000.txt', a piece of "
+       "this run\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      {"a piece named as a link to a later piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0000.txt", link_to("p0001.txt")},
+        {"p0001.txt", file("old")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': it is 'p0000.txt', a piece of "
+       "this run\n",
+       {{"p0001.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
+      {"two pieces named as hard links of one file",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0000.txt", file("old")},
+        {"p0001.txt", hard_link_to("p0000.txt")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': it is 'p0000.txt', a piece of "
+       "this run\n",
+       {{"p0000.txt", text(wrap("a"))},
+        {"p0001.txt", text(wrap("a"))},
+        {"p0002.txt", text(wrap("Kc"))}}},
+      // quorle_cut > p0000.txt: the file holds what went to the stream.
+      {"standard output redirected to a piece",
+       {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
+       output_to(dir_ + "/p0000.txt"),
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0000.txt': it is standard output\n",
+       {{"p0000.txt", text(started + "3 files has made.")},
+        {"p0001.txt", text(wrap("Kb"))},
+        {"p0002.txt", text(wrap("Kc"))}}},
+      {"standard error redirected to a piece",
+       {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
+       errors_to(dir_ + "/p0001.txt"),
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': it is standard error\n",
+       {{"p0000.txt", text(wrap("a"))},
+        {"p0001.txt",
+         text("quorle_cut: cannot create 'p0001.txt': it is standard "
+              "error\n")},
+        {"p0002.txt", text(wrap("Kc"))}}},
+      // What followed the answers went into their read: it is no input.
+      {"standard input, a pipe, that gave the answers, as the input",
+       {},
+       piped("/dev/stdin p K txt\n" + three),
+       "0 files has made." + labels(),
+       "quorle_cut: cannot open '/dev/stdin': it is standard input, which "
+       "gave the answers\n",
+       {}},
+      {"standard input, a file, that gave the answers, as the input",
+       {{"in.txt", file(three)}},
+       answers("/dev/stdin p K txt\n" + three),
+       "0 files has made." + labels(),
+       "quorle_cut: cannot open '/dev/stdin': it is standard input, which "
+       "gave the answers\n",
+       {}},
+      // An answer cut short may name another file: no piece is made.
+      {"a terminal that hangs up during the questions",
+       {{"in.txt", file(three)}},
+       input_fd(terminal),
+       "0 files has made." + labels(),
+       "quorle_cut: cannot read standard input: Input/output error\n",
+       {}},
+      {"settings file that cannot be opened, and no answer",
+       {{"quorle_cut.ini", folder()}, {"in.txt", file(three)}},
+       {},
+       "0 files has made." + labels(),
+       "quorle_cut: cannot open 'quorle_cut.ini': Is a directory\n"
+       "quorle_cut: no input file named ('quorle_cut.ini' cannot be opened "
+       "and standard input gave no answer)\n",
+       {}},
       {"piece a FIFO that nobody reads, another one /dev/null",
        {{"quorle_cut.ini", file(ini())},
         {"in.txt", file(three)},
@@ -469,6 +596,39 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
     outcome r = run(c.how);
     expect(c.label, before, r, 1, c.out, c.err, c.made);
   }
+  close(terminal);
+}
+
+// With a settings file, standard input gives no answer and can be the input:
+// cat novel.txt | quorle_cut.
+TEST_F(FaultTest, StandardInputIsTheInputWhenItGaveNoAnswers) {
+  put({{"quorle_cut.ini", file(ini("p", "/dev/stdin"))}});
+  state before = snapshot();
+  outcome r = run(piped("a\nKb\n"));
+  expect("/dev/stdin, a pipe", before, r, 0,
+         "initializing.\r\nstart\r\n2 files has made.", "",
+         {{"p0000.txt", text(wrap("a"))}, {"p0001.txt", text(wrap("Kb"))}});
+}
+
+// A line 1 of 100 MiB makes a message of a thousand bytes, not of 100 MiB,
+// in memory that holds the value about once; the count follows.
+TEST_F(FaultTest, HugeNameIsShownCutShort) {
+  if (sanitized_) {
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space "
+                    "limit";
+  }
+  put({});
+  write_content(dir_ + "/quorle_cut.ini",
+                lots("a", 100 * kMib) + "\np\nK\ntxt\n");
+  state before = snapshot();
+  launch how;
+  how.address_space_limit = 400000 * 1024;
+  outcome r = run(how);
+  expect("100 MiB line 1", before, r, 1,
+         "initializing.\r\n0 files has made.",
+         "quorle_cut: cannot open '" + std::string(1000, 'a') +
+             "'... (104857600 bytes): File name too long\n",
+         {});
 }
 
 // Help that does not reach standard output is a failure too, and still no
@@ -587,7 +747,7 @@ TEST_F(FaultTest, OutOfMemoryIsToldAndKeepsThePieces) {
        {},
        text("a\nKb\n"),
        big + " p K txt\n",
-       std::string("0 files has made.input file:"),
+       "0 files has made." + labels(1),
        "quorle_cut: out of memory while reading standard input\n",
        {}},
       // The cut holds back as much of the input as the keyword is long.

@@ -141,13 +141,21 @@ struct launch {
   std::vector<std::string> args;
   std::string folder;  // the working directory
   // Standard input: /dev/null, a file holding `input` (or the existing
-  // `input_path`, a folder for one), or a pipe that gets `input` and is then
-  // closed.
-  enum class feed { kNull, kFile, kPipe } in = feed::kNull;
+  // `input_path`, a folder for one), a pipe that gets `input` and is then
+  // closed, or `input_fd`, a descriptor the caller opened (a terminal).
+  enum class feed { kNull, kFile, kPipe, kDescriptor } in = feed::kNull;
   std::string input;
   std::string input_path;
-  // Standard output: a file, closed, or a pipe whose reader has gone.
+  int input_fd = -1;
+  // Standard output: a file, closed, or a pipe whose reader has gone. The
+  // file is one of run_program's own, or `output_path`, created or emptied
+  // as a shell's > does (quorle_cut > p0000.txt); standard error likewise
+  // goes to `error_path` when it is set.
   enum class sink { kFile, kClosed, kReaderGone } out = sink::kFile;
+  std::string output_path;
+  std::string error_path;
+  // NAME=value settings added to the program's environment.
+  std::vector<std::string> environment;
   // Limits as ulimit -f and ulimit -v set them, in bytes.
   rlim_t file_size_limit = RLIM_INFINITY;
   rlim_t address_space_limit = RLIM_INFINITY;
@@ -185,6 +193,9 @@ inline void set_limit(int resource, rlim_t bytes) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (const std::string& setting : how.environment) {
+    if (putenv(const_cast<char*>(setting.c_str())) != 0) _exit(125);
+  }
   set_limit(RLIMIT_FSIZE, how.file_size_limit);
   set_limit(RLIMIT_AS, how.address_space_limit);
   alarm(how.alarm_seconds);
@@ -217,13 +228,17 @@ inline outcome run_program(const launch& how) {
       if (!write_file(in_path, how.input)) return r;
     }
   }
-  const std::string out_path = streams.path() + "/stdout";
-  const std::string err_path = streams.path() + "/stderr";
+  const std::string out_path =
+      how.output_path.empty() ? streams.path() + "/stdout" : how.output_path;
+  const std::string err_path =
+      how.error_path.empty() ? streams.path() + "/stderr" : how.error_path;
   int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1};
   int in = -1, out = -1;
   if (how.in == launch::feed::kPipe) {
     if (pipe2(in_pipe, O_CLOEXEC) != 0) return r;
     in = in_pipe[0];
+  } else if (how.in == launch::feed::kDescriptor) {
+    in = fcntl(how.input_fd, F_DUPFD_CLOEXEC, 0);
   } else {
     in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
   }
