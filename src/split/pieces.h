@@ -110,17 +110,31 @@ class piece_files : public piece_maker {
   piece_failures& failures_;
 };
 
+// Takes every byte and keeps only their count: where a dry run writes.
+class byte_counter : public byte_sink {
+ public:
+  bool write(const char*, std::size_t size, os_error*) override {
+    bytes += size;
+    return true;
+  }
+  std::uint64_t bytes = 0;
+};
+
 // Pieces of a dry run: nothing is created or written. Each piece's bytes
-// are counted, and a line on `out` tells its name, its size and where the
-// run would write it, from what its name leads to now:
+// go to `counter`, and a line on `out` tells its name, its size and where
+// the run would write it, from what its name leads to now:
 //   'chapter0001.txt': 49 bytes, replaces a file of 980 bytes
 // A piece that the run would refuse ends in ", would fail", and the reason
 // is told as the run tells it.
 class piece_preview : public piece_maker {
  public:
   piece_preview(platform& os, piece_guard& guard, piece_failures& failures,
-                text_writer& out)
-      : os_(os), guard_(guard), failures_(failures), out_(out) {}
+                text_writer& out, byte_counter& counter)
+      : os_(os),
+        guard_(guard),
+        failures_(failures),
+        out_(out),
+        counter_(counter) {}
   void begin(std::int64_t number, const std::string& name,
              text_writer& piece) override;
   void end(text_writer& piece) override;
@@ -131,21 +145,11 @@ class piece_preview : public piece_maker {
   void list_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:
-  // Takes every byte and keeps only their count.
-  class counter : public byte_sink {
-   public:
-    bool write(const char*, std::size_t size, os_error*) override {
-      bytes += size;
-      return true;
-    }
-    std::uint64_t bytes = 0;
-  };
-
   platform& os_;
   piece_guard& guard_;
   piece_failures& failures_;
   text_writer& out_;
-  counter counter_;
+  byte_counter& counter_;
   std::string label_;      // the piece's name, quoted
   std::string where_;      // ", new", ", into a FIFO", ...
   std::string refusal_;    // why the run would fail to create it

@@ -203,6 +203,7 @@ TEST(OutOfMemory, IsToldOnceWithWhatWasBeingRead) {
     std::function<void(memory_platform&)> arrange;
     std::string out;
     std::string report;
+    run_mode mode = run_mode::kCut;
   } cases[] = {
       {"the settings file",
        [](memory_platform& os) {
@@ -222,9 +223,16 @@ TEST(OutOfMemory, IsToldOnceWithWhatWasBeingRead) {
        [](memory_platform& os) { os.memory_fails_after["in.txt"] = 4; },
        "initializing.\r\nstart\r\n2 files has made.",
        "out of memory while reading 'in.txt'"},
+      // The piece being counted is closed as in a run, and nothing is told
+      // of it.
+      {"the input, in a dry run",
+       [](memory_platform& os) { os.memory_fails_after["in.txt"] = 4; },
+       "initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
+       "2 files would be made.",
+       "out of memory while reading 'in.txt'", run_mode::kDryRun},
   };
   for (const auto& c : cases) {
-    outcome r = run_with(c.arrange, run_mode::kCut, 1);
+    outcome r = run_with(c.arrange, c.mode, 1);
     EXPECT_EQ(r.out, c.out) << c.label;
     EXPECT_EQ(r.reports, std::vector<std::string>{c.report}) << c.label;
   }

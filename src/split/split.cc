@@ -177,8 +177,10 @@ void run(platform& os, const report_fn& report, std::size_t block,
   console con(os);
   piece_failures failures(report);
   // Outside the try, so that the piece being made when memory runs out
-  // keeps what it was given and is closed and told like any other.
+  // keeps what it was given and is closed and told like any other; with
+  // what a dry run writes into instead of a file.
   text_writer piece(block);
+  byte_counter counted;
   progress at;
   try {
     settings_origin origin;
@@ -195,7 +197,7 @@ void run(platform& os, const report_fn& report, std::size_t block,
       }
       keep_standard_streams(os, &guard);
       piece_files files(os, guard, failures);
-      piece_preview preview(os, guard, failures, con.console_out);
+      piece_preview preview(os, guard, failures, con.console_out, counted);
       piece_maker& pieces = mode == run_mode::kDryRun
                                 ? static_cast<piece_maker&>(preview)
                                 : files;
