@@ -21,8 +21,9 @@ namespace {
 // Most bytes handed to one ReadFile or WriteFile, which count in a DWORD.
 constexpr std::size_t kMostPerCall = 1u << 30;
 
-// Identity of anything that is not a disk file (a pipe, a device such as
-// NUL): no disk file has it, since a volume serial number fits 32 bits.
+// The volume of anything that is not a disk file (a pipe, a device such as
+// NUL): no disk file has it, since a volume serial number fits 32 bits. The
+// handle stands for the file number, so that no two of them are the same.
 constexpr std::uint64_t kNotOnDisk = std::uint64_t{1} << 32;
 
 // The system's message for `code`, on one line and without the full stop,
@@ -104,6 +105,7 @@ bool look_at(HANDLE handle, file_facts* facts, os_error* error) {
   DWORD type = ::GetFileType(handle);
   if (type != FILE_TYPE_DISK) {
     facts->id.volume = kNotOnDisk;
+    facts->id.index = reinterpret_cast<std::uintptr_t>(handle);
     facts->kind = type == FILE_TYPE_PIPE ? file_kind::kFifo : file_kind::kDevice;
     return true;
   }
@@ -276,7 +278,7 @@ class win32_platform : public platform {
       ::CloseHandle(handle);
       return nullptr;
     }
-    tell_link(name, facts);
+    tell_name(name, facts);
     return std::make_unique<win32_output_file>(handle);
   }
 
@@ -301,7 +303,7 @@ class win32_platform : public platform {
       *error = win32_error(ERROR_ACCESS_DENIED);  // what an open meets
       return false;
     }
-    tell_link(name, facts);
+    tell_name(name, facts);
     return true;
   }
 
@@ -334,9 +336,9 @@ class win32_platform : public platform {
            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
-  // A name that opens a device is one Windows keeps for it; a name with the
-  // reparse attribute is a symbolic link (or a junction).
-  void tell_link(const char* name, file_facts* facts) {
+  // What the name tells: one that opens a device is one Windows keeps for
+  // it; one with the reparse attribute is a symbolic link (or a junction).
+  void tell_name(const char* name, file_facts* facts) {
     if (facts->kind == file_kind::kDevice) facts->kind = file_kind::kDosDevice;
     DWORD attributes = attributes_of(name);
     facts->is_link = attributes != INVALID_FILE_ATTRIBUTES &&
