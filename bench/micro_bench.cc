@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,25 +22,6 @@ namespace quorle_cut {
 namespace {
 
 constexpr std::size_t kCorpusSize = 16 << 20;
-
-// A text held in memory at an address in step with its offsets (as the
-// system's file cache is), so that copies from it are as fast as a read's.
-class aligned_text {
- public:
-  explicit aligned_text(const std::string& text)
-      : storage_(new char[text.size() + kCopyAlign]) {
-    char* at = storage_.get();
-    at += (kCopyAlign - reinterpret_cast<std::uintptr_t>(at) % kCopyAlign) %
-          kCopyAlign;
-    std::memcpy(at, text.data(), text.size());
-    text_ = std::string_view(at, text.size());
-  }
-  std::string_view text() const { return text_; }
-
- private:
-  std::unique_ptr<char[]> storage_;
-  std::string_view text_;
-};
 
 // Serves a text held in memory, as a file would.
 class memory_source : public byte_source {
@@ -95,9 +75,8 @@ const std::string& corpus(const std::string& kind) {
 
 // The reader alone: blocks read, translated (or not) and taken whole.
 void BM_Reader(benchmark::State& state, std::string raw, line_ends mode) {
-  aligned_text text(raw);
   for (auto _ : state) {
-    memory_source source(text.text());
+    memory_source source(raw);
     text_reader reader(kFileBlock, mode);
     reader.attach(source, "corpus");
     std::size_t total = 0;
@@ -134,10 +113,10 @@ BENCHMARK_CAPTURE(BM_Reader, as_read_crlf, corpus("novel"), line_ends::kAsRead);
 // The whole cut: copy_piece piece after piece, the writer going nowhere.
 void BM_CopyPiece(benchmark::State& state, std::string kind,
                   std::string keyword) {
-  aligned_text text(corpus(kind));
+  const std::string& text = corpus(kind);
   std::size_t pieces = 0;
   for (auto _ : state) {
-    memory_source source(text.text());
+    memory_source source(text);
     cutter input(keyword);
     input.attach(source, "corpus");
     null_sink sink;
@@ -151,7 +130,7 @@ void BM_CopyPiece(benchmark::State& state, std::string kind,
     benchmark::DoNotOptimize(sink.taken());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(text.text().size()));
+                          static_cast<std::int64_t>(text.size()));
   state.counters["pieces"] = benchmark::Counter(
       static_cast<double>(pieces), benchmark::Counter::kAvgIterations);
 }
@@ -231,17 +210,17 @@ BENCHMARK(BM_WriterSpans)->Arg(16)->Arg(110)->Arg(4096)->Arg(1 << 20);
 
 // Piece bodies as read, joined by the writer with the fastest kernel.
 void BM_WriterJoined(benchmark::State& state) {
-  aligned_text text(corpus("novel"));
+  const std::string& text = corpus("novel");
   for (auto _ : state) {
     null_sink sink;
     text_writer writer;
     writer.attach(sink, "piece");
-    writer.write_joined(text.text());
+    writer.write_joined(text);
     writer.close();
     benchmark::DoNotOptimize(sink.taken());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(text.text().size()));
+                          static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_WriterJoined);
 
@@ -255,18 +234,18 @@ void BM_Join(benchmark::State& state, join_kernel kernel) {
   }
   // Block after block of the whole corpus, so that the branch predictor
   // cannot learn one block by heart.
-  aligned_text text(corpus("novel"));
+  const std::string_view text = corpus("novel");
   std::vector<char> to(kFileBlock);
   for (auto _ : state) {
-    for (std::size_t at = 0; at < text.text().size(); at += kFileBlock) {
-      std::string_view block = text.text().substr(at, kFileBlock);
+    for (std::size_t at = 0; at < text.size(); at += kFileBlock) {
+      std::string_view block = text.substr(at, kFileBlock);
       benchmark::DoNotOptimize(
           copy_joined(block.data(), block.size(), to.data(), kernel));
       benchmark::ClobberMemory();
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(text.text().size()));
+                          static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK_CAPTURE(BM_Join, scalar, join_kernel::kScalar);
 BENCHMARK_CAPTURE(BM_Join, sse2, join_kernel::kSse2);

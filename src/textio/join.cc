@@ -57,36 +57,35 @@ std::size_t join_rest(const char* data, std::size_t in, std::size_t size,
   return out;
 }
 
-// The vector kernels take `kWidth` bytes at a time. The block is stored
-// whole; where it holds a line end (mostly one run of dropped bytes, a CR LF,
-// as lines are longer than a block) the bytes after that run are loaded
-// again and stored over it. Neither store reaches past to[in + 2 * kWidth],
-// as `out` never passes `in`, and the loop stops 2 * kWidth before the end,
-// so all stay inside `to`. Several runs in one block take a slower turn.
-
 #if QUORLE_CUT_SSE2
-std::size_t join_sse2(const char* data, std::size_t size, char* to) {
-  constexpr std::size_t kWidth = 16;
-  const __m128i cr = _mm_set1_epi8(kCr);
-  const __m128i lf = _mm_set1_epi8(kLf);
+// The vector kernel, written once over a set of operations for one width:
+// `ops::kWidth` bytes at a time; ops::copy(from, to) moves that many, and
+// ops::line_ends(at) marks the ones that go (bit i for at[i]): the LFs, and
+// the CRs that an LF follows, for which it reads at[kWidth] too. Only
+// addresses and masks pass between the loop and the operations, never a
+// vector: the loop is built for any processor, and where the operations
+// are not inlined into it (a debug build) it calls them as they are.
+//
+// The block is copied whole; where it holds a line end (mostly one run of
+// dropped bytes, a CR LF, as lines are longer than a block) the bytes after
+// that run are copied again over it. Neither copy reaches past
+// to[in + 2 * kWidth], as `out` never passes `in`, and the loop stops
+// 2 * kWidth before the end, so all stay inside `to`. Several runs in one
+// block take a slower turn.
+template <class ops>
+std::size_t join_vector(const char* data, std::size_t size, char* to) {
+  constexpr unsigned kWidth = ops::kWidth;
   std::size_t in = 0;
   std::size_t out = 0;
   while (size - in >= 2 * kWidth) {
     const char* at = data + in;
-    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-    __m128i ends = _mm_or_si128(
-        _mm_cmpeq_epi8(here, lf),
-        _mm_and_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(next, lf)));
-    std::uint64_t drop = static_cast<unsigned>(_mm_movemask_epi8(ends));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + out), here);
+    std::uint64_t drop = ops::line_ends(at);
+    ops::copy(at, to + out);
     unsigned first = lowest_bit(drop | (std::uint64_t{1} << kWidth));
     std::uint64_t rest = drop >> first;  // 0 when nothing is dropped
     unsigned run = lowest_bit(~rest);
     if ((rest >> run) == 0) {
-      _mm_storeu_si128(
-          reinterpret_cast<__m128i*>(to + out + first),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + first + run)));
+      ops::copy(at + first + run, to + out + first);
       out += kWidth - run;
     } else {
       unsigned kept_from = 0;
@@ -95,9 +94,7 @@ std::size_t join_sse2(const char* data, std::size_t size, char* to) {
         drop &= drop - 1;
         out += place - kept_from;
         kept_from = place + 1;
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(to + out),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + kept_from)));
+        ops::copy(at + kept_from, to + out);
       }
       out += kWidth - kept_from;
     }
@@ -105,51 +102,58 @@ std::size_t join_sse2(const char* data, std::size_t size, char* to) {
   }
   return join_rest(data, in, size, to, out);
 }
+
+struct sse2_ops {
+  static constexpr unsigned kWidth = 16;
+  static __m128i load(const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  }
+  static void copy(const char* from, char* to) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), load(from));
+  }
+  static std::uint64_t line_ends(const char* at) {
+    const __m128i here = load(at);
+    const __m128i lf = _mm_set1_epi8(kLf);
+    const __m128i ends =
+        _mm_or_si128(_mm_cmpeq_epi8(here, lf),
+                     _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8(kCr)),
+                                   _mm_cmpeq_epi8(load(at + 1), lf)));
+    return static_cast<unsigned>(_mm_movemask_epi8(ends));
+  }
+};
+
+std::size_t join_sse2(const char* data, std::size_t size, char* to) {
+  return join_vector<sse2_ops>(data, size, to);
+}
 #endif
 
 #if QUORLE_CUT_AVX2
-__attribute__((target("avx2"))) std::size_t join_avx2(const char* data,
-                                                      std::size_t size,
-                                                      char* to) {
-  constexpr std::size_t kWidth = 32;
-  const __m256i cr = _mm256_set1_epi8(kCr);
-  const __m256i lf = _mm256_set1_epi8(kLf);
-  std::size_t in = 0;
-  std::size_t out = 0;
-  while (size - in >= 2 * kWidth) {
-    const char* at = data + in;
-    __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-    __m256i ends =
-        _mm256_or_si256(_mm256_cmpeq_epi8(here, lf),
-                        _mm256_and_si256(_mm256_cmpeq_epi8(here, cr),
-                                         _mm256_cmpeq_epi8(next, lf)));
-    std::uint64_t drop = static_cast<unsigned>(_mm256_movemask_epi8(ends));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + out), here);
-    unsigned first = lowest_bit(drop | (std::uint64_t{1} << kWidth));
-    std::uint64_t rest = drop >> first;
-    unsigned run = lowest_bit(~rest);
-    if ((rest >> run) == 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + out + first),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                              at + first + run)));
-      out += kWidth - run;
-    } else {
-      unsigned kept_from = 0;
-      while (drop != 0) {
-        unsigned place = lowest_bit(drop);
-        drop &= drop - 1;
-        out += place - kept_from;
-        kept_from = place + 1;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + out),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                at + kept_from)));
-      }
-      out += kWidth - kept_from;
-    }
-    in += kWidth;
+#define QUORLE_CUT_AVX2_CODE __attribute__((target("avx2")))
+
+struct avx2_ops {
+  static constexpr unsigned kWidth = 32;
+  QUORLE_CUT_AVX2_CODE static __m256i load(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   }
-  return join_rest(data, in, size, to, out);
+  QUORLE_CUT_AVX2_CODE static void copy(const char* from, char* to) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), load(from));
+  }
+  QUORLE_CUT_AVX2_CODE static std::uint64_t line_ends(const char* at) {
+    const __m256i here = load(at);
+    const __m256i lf = _mm256_set1_epi8(kLf);
+    const __m256i ends = _mm256_or_si256(
+        _mm256_cmpeq_epi8(here, lf),
+        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8(kCr)),
+                         _mm256_cmpeq_epi8(load(at + 1), lf)));
+    return static_cast<unsigned>(_mm256_movemask_epi8(ends));
+  }
+};
+
+// Built for AVX2, with the loop and the operations inlined into it (flatten)
+// so that each operation is a few instructions inside the loop.
+QUORLE_CUT_AVX2_CODE __attribute__((flatten)) std::size_t join_avx2(
+    const char* data, std::size_t size, char* to) {
+  return join_vector<avx2_ops>(data, size, to);
 }
 
 bool has_avx2() {

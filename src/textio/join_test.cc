@@ -16,9 +16,10 @@ using quorle_cut_test::joined;
 
 std::string run(join_kernel kernel, const std::string& text,
                 std::size_t offset) {
-  // The source at every offset from an aligned address, and guard bytes
-  // after the room the output may use.
-  std::vector<char> source(text.size() + 64);
+  // The source `offset` bytes into its allocation and ending where it ends,
+  // so that the sanitizers see a read past its end; guard bytes after the
+  // room the output may use.
+  std::vector<char> source(offset + text.size());
   std::copy(text.begin(), text.end(), source.begin() + offset);
   std::vector<char> target(text.size() + 16, '#');
   std::size_t size =

@@ -9,8 +9,7 @@ namespace quorle_cut {
 
 text_writer::text_writer(std::size_t capacity)
     : capacity_(std::max<std::size_t>(capacity, 1)),
-      buffer_(new char[capacity_ + kCopyAlign]),
-      start_(in_step(buffer_.get(), 0)) {}
+      buffer_(new char[capacity_]) {}
 
 text_writer::~text_writer() { close(); }
 
@@ -52,8 +51,6 @@ void text_writer::start_anew(const std::string& label) {
   error_verb_ = "";
   error_reason_.clear();
   size_ = 0;
-  written_ = 0;
-  start_ = in_step(buffer_.get(), 0);
 }
 
 void text_writer::fail(const char* verb, const std::string& reason) {
@@ -67,10 +64,7 @@ void text_writer::fail(const char* verb, const std::string& reason) {
 bool text_writer::send(const char* data, std::size_t size) {
   if (sink_ == nullptr || size == 0) return sink_ != nullptr;
   os_error error;
-  if (sink_->write(data, size, &error)) {
-    written_ += size;
-    return true;
-  }
+  if (sink_->write(data, size, &error)) return true;
   fail("write", error.reason);
   return false;
 }
@@ -78,24 +72,21 @@ bool text_writer::send(const char* data, std::size_t size) {
 bool text_writer::drain() {
   std::size_t buffered = size_;
   size_ = 0;
-  bool sent = send(buffer_.get() + start_, buffered);
-  start_ = in_step(buffer_.get(), written_);
-  return sent;
+  return send(buffer_.get(), buffered);
 }
 
 void text_writer::put(const char* data, std::size_t size) {
   if (size <= capacity_ - size_) {
-    std::memcpy(buffer_.get() + start_ + size_, data, size);
+    std::memcpy(buffer_.get() + size_, data, size);
     size_ += size;
     return;
   }
   if (!drain()) return;
   if (size >= capacity_) {
     send(data, size);
-    start_ = in_step(buffer_.get(), written_);
     return;
   }
-  std::memcpy(buffer_.get() + start_, data, size);
+  std::memcpy(buffer_.get(), data, size);
   size_ = size;
 }
 
@@ -124,7 +115,7 @@ void text_writer::write_joined(std::string_view text) {
     if (take < text.size() && text[take - 1] == kCr && text[take] == kLf) {
       take = take == 1 ? 2 : take - 1;
     }
-    size_ += copy_joined(text.data(), take, buffer_.get() + start_ + size_);
+    size_ += copy_joined(text.data(), take, buffer_.get() + size_);
     text.remove_prefix(take);
   }
 }

@@ -76,10 +76,8 @@ class text_writer {
   void fail(const char* verb, const std::string& reason);
 
   std::size_t capacity_;
-  std::unique_ptr<char[]> buffer_;  // capacity_ + kCopyAlign bytes
-  std::size_t start_ = 0;  // the buffered bytes are buffer_[start_, +size_)
-  std::size_t size_ = 0;
-  std::uint64_t written_ = 0;  // bytes handed to the system since the open
+  std::unique_ptr<char[]> buffer_;  // capacity_ bytes
+  std::size_t size_ = 0;             // bytes buffered, buffer_[0, size_)
   std::unique_ptr<output_file> file_;
   byte_sink* sink_ = nullptr;
   std::string label_;

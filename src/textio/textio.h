@@ -20,16 +20,6 @@ constexpr std::string_view kCrLf = "\r\n";
 // How many bytes a file stream reads or writes at a time.
 constexpr std::size_t kFileBlock = 256 * 1024;
 
-// Buffers are placed so that an address and the file offset it is copied
-// to or from agree modulo this: some processors copy several times faster
-// so, and the system's copy between the file cache and the program is much
-// of a run's cost.
-constexpr std::size_t kCopyAlign = 64;
-
-// How far past `at` a copy to or from file offset `offset` should begin so
-// that the two are in step.
-std::size_t in_step(const char* at, std::uint64_t offset);
-
 // Takes one failure message, e.g. "cannot open 'in.txt': No such file or
 // directory", for the user.
 using report_fn = std::function<void(const std::string& message)>;
