@@ -16,8 +16,8 @@
 
 #include "settings/settings.h"
 #include "tests/support.h"
-#include "textio/memory_platform.h"
 #include "textio/console.h"
+#include "textio/memory_platform.h"
 
 namespace quorle_cut_fuzz {
 

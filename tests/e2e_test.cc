@@ -199,7 +199,8 @@ TEST_F(E2eTest, NoSettingsAndNoStandardInput) {
   EXPECT_EQ(r.run.out, "0 files has made." + labels());
   EXPECT_EQ(r.run.err,
             "quorle_cut: no input file named ('quorle_cut.ini' is missing and "
-            "standard input gave no answer)" + line_end_);
+            "standard input gave no answer)" +
+                line_end_);
   EXPECT_EQ(r.run.status, 1);
   EXPECT_EQ(r.files, tree{});
 }
@@ -421,36 +422,68 @@ TEST_F(E2eTest, SettingsAsEditorsSaveThem) {
     std::string lang;  // LANG for the program, when set
     int status;
     std::string out;
-    std::string err;  // without the line end
-    tree made;        // on Linux
+    std::string err;       // without the line end
+    tree made;             // on Linux
     tree made_on_windows;  // when it differs
   } cases[] = {
-      {"a UTF-8 byte order mark", mark + kIni, "novel.txt", "", 0,
-       "initializing.\r\nstart\r\n3 files has made.", "", pieces, {}},
-      {"UTF-16, little-endian", utf16(kIni, false), "novel.txt", "", 1,
+      {"a UTF-8 byte order mark",
+       mark + kIni,
+       "novel.txt",
+       "",
+       0,
+       "initializing.\r\nstart\r\n3 files has made.",
+       "",
+       pieces,
+       {}},
+      {"UTF-16, little-endian",
+       utf16(kIni, false),
+       "novel.txt",
+       "",
+       1,
        "initializing.\r\n0 files has made.",
        "quorle_cut: cannot read 'quorle_cut.ini': it is UTF-16 text; save it "
        "as UTF-8 text",
-       {}, {}},
-      {"UTF-16, big-endian", utf16(kIni, true), "novel.txt", "", 1,
+       {},
+       {}},
+      {"UTF-16, big-endian",
+       utf16(kIni, true),
+       "novel.txt",
+       "",
+       1,
        "initializing.\r\n0 files has made.",
        "quorle_cut: cannot read 'quorle_cut.ini': it is UTF-16 text; save it "
        "as UTF-8 text",
-       {}, {}},
-      {"UTF-8 names without a mark", "novel.txt\r\n\xC3\xBC-\r\nChapter\r\ntxt\r\n",
-       "novel.txt", "", 0, "initializing.\r\nstart\r\n3 files has made.", "",
-       bare("\xC3\xBC-"), {}},
-      {"UTF-8 names with a mark", mark + sho_utf8 + ".txt\n" + sho_utf8 +
-           "\nChapter\ntxt\n",
-       sho_utf8 + ".txt", "", 0, "initializing.\r\nstart\r\n3 files has made.",
-       "", bare(sho_utf8), {}},
-      {"UTF-8 names with a mark, Japanese system", mark + "novel.txt\n" +
-           sho_utf8 + "\nChapter\ntxt\n",
-       "novel.txt", kJapanese, 0,
-       "initializing.\r\nstart\r\n3 files has made.", "", bare(sho_utf8), {}},
-      {"Shift-JIS names, Japanese system", "novel.txt\n" + sho_sjis +
-           "\nChapter\ntxt\n",
-       "novel.txt", kJapanese, 0,
+       {},
+       {}},
+      {"UTF-8 names without a mark",
+       "novel.txt\r\n\xC3\xBC-\r\nChapter\r\ntxt\r\n",
+       "novel.txt",
+       "",
+       0,
+       "initializing.\r\nstart\r\n3 files has made.",
+       "",
+       bare("\xC3\xBC-"),
+       {}},
+      {"UTF-8 names with a mark",
+       mark + sho_utf8 + ".txt\n" + sho_utf8 + "\nChapter\ntxt\n",
+       sho_utf8 + ".txt",
+       "",
+       0,
+       "initializing.\r\nstart\r\n3 files has made.",
+       "",
+       bare(sho_utf8),
+       {}},
+      {"UTF-8 names with a mark, Japanese system",
+       mark + "novel.txt\n" + sho_utf8 + "\nChapter\ntxt\n",
+       "novel.txt",
+       kJapanese,
+       0,
+       "initializing.\r\nstart\r\n3 files has made.",
+       "",
+       bare(sho_utf8),
+       {}},
+      {"Shift-JIS names, Japanese system",
+       "novel.txt\n" + sho_sjis + "\nChapter\ntxt\n", "novel.txt", kJapanese, 0,
        "initializing.\r\nstart\r\n3 files has made.", "", bare(sho_sjis),
        bare(sho_utf8)},
   };
@@ -473,7 +506,9 @@ TEST_F(E2eTest, SettingsAsEditorsSaveThem) {
 // A byte order mark at the start of the input is data: it stays in the
 // first piece.
 TEST_F(E2eTest, AMarkAtTheStartOfTheInputIsData) {
-  const std::string input = "\xEF\xBB\xBF" "a\r\nKb\r\n";
+  const std::string input =
+      "\xEF\xBB\xBF"
+      "a\r\nKb\r\n";
   put({{"quorle_cut.ini", "in.txt\np\nK\ntxt\n"}, {"in.txt", input}});
   result r = run();
   EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n2 files has made.");
@@ -481,7 +516,9 @@ TEST_F(E2eTest, AMarkAtTheStartOfTheInputIsData) {
   expect_files("mark in the input", r,
                {{"quorle_cut.ini", "in.txt\np\nK\ntxt\n"},
                 {"in.txt", input},
-                {"p0000.txt", "\xEF\xBB\xBF" "a"},
+                {"p0000.txt",
+                 "\xEF\xBB\xBF"
+                 "a"},
                 {"p0001.txt", "Kb"}});
 }
 
@@ -520,19 +557,17 @@ TEST_F(E2eTest, TheSameFailureIsToldTenTimesThenCounted) {
   EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n26 files has made.");
   std::vector<told> first_ten;
   for (int i = 0; i < 10; ++i) {
-    first_ten.push_back({"cannot create 'none/p000" + std::to_string(i) +
-                             ".txt'",
-                         kNoPath});
+    first_ten.push_back(
+        {"cannot create 'none/p000" + std::to_string(i) + ".txt'", kNoPath});
   }
-  EXPECT_EQ(r.run.err,
-            stderr_for(first_ten) +
-                "quorle_cut: 16 more pieces could not be created: " +
-                (windows_ ? kNoPath.windows : kNoPath.posix) +
-                " (the last 'none/p0025.txt')" + line_end_);
+  EXPECT_EQ(r.run.err, stderr_for(first_ten) +
+                           "quorle_cut: 16 more pieces could not be created: " +
+                           (windows_ ? kNoPath.windows : kNoPath.posix) +
+                           " (the last 'none/p0025.txt')" + line_end_);
   EXPECT_EQ(r.run.status, 1);
-  expect_files("missing folder", r,
-               {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"},
-                {"in.txt", input}});
+  expect_files(
+      "missing folder", r,
+      {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", input}});
 }
 
 // A dry run does what a run does up to the cut and tells what the pieces
@@ -553,11 +588,10 @@ TEST_F(E2eTest, DryRun) {
        {{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}},
        "",
        0,
-       started +
-           "'chapter0000.txt': 35 bytes, new\r\n"
-           "'chapter0001.txt': 49 bytes, new\r\n"
-           "'chapter0002.txt': 49 bytes, new\r\n"
-           "3 files would be made.",
+       started + "'chapter0000.txt': 35 bytes, new\r\n"
+                 "'chapter0001.txt': 49 bytes, new\r\n"
+                 "'chapter0002.txt': 49 bytes, new\r\n"
+                 "3 files would be made.",
        {}},
       {"pieces that replace files, and files left from an earlier run",
        {{"quorle_cut.ini", ini},
@@ -568,33 +602,29 @@ TEST_F(E2eTest, DryRun) {
         {"p0006.txt", "not next"}},
        "",
        0,
-       started +
-           "'p0000.txt': 7 bytes, new\r\n"
-           "'p0001.txt': 8 bytes, replaces a file of 980 bytes\r\n"
-           "'p0002.txt': 8 bytes, new\r\n"
-           "'p0003.txt': left from an earlier run\r\n"
-           "'p0004.txt': left from an earlier run\r\n"
-           "3 files would be made.",
+       started + "'p0000.txt': 7 bytes, new\r\n"
+                 "'p0001.txt': 8 bytes, replaces a file of 980 bytes\r\n"
+                 "'p0002.txt': 8 bytes, new\r\n"
+                 "'p0003.txt': left from an earlier run\r\n"
+                 "'p0004.txt': left from an earlier run\r\n"
+                 "3 files would be made.",
        {}},
       {"a piece that the run would refuse",
-       {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"},
-        {"p0001.txt", three}},
+       {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"}, {"p0001.txt", three}},
        "",
        1,
-       started +
-           "'p0000.txt': 1 bytes, new\r\n"
-           "'p0001.txt': 2 bytes, would fail\r\n"
-           "'p0002.txt': 2 bytes, new\r\n"
-           "3 files would be made.",
+       started + "'p0000.txt': 1 bytes, new\r\n"
+                 "'p0001.txt': 2 bytes, would fail\r\n"
+                 "'p0002.txt': 2 bytes, new\r\n"
+                 "3 files would be made.",
        {{"cannot create 'p0001.txt'", kInputFile}}},
       {"a missing folder",
        {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", "a\nKb\n"}},
        "",
        1,
-       started +
-           "'none/p0000.txt': 1 bytes, would fail\r\n"
-           "'none/p0001.txt': 2 bytes, would fail\r\n"
-           "2 files would be made.",
+       started + "'none/p0000.txt': 1 bytes, would fail\r\n"
+                 "'none/p0001.txt': 2 bytes, would fail\r\n"
+                 "2 files would be made.",
        {{"cannot create 'none/p0000.txt'", kNoPath},
         {"cannot create 'none/p0001.txt'", kNoPath}}},
       {"an input that cannot be opened",
@@ -614,7 +644,8 @@ TEST_F(E2eTest, DryRun) {
            labels(),
        {}},
       {"a settings file of UTF-16 text",
-       {{"quorle_cut.ini", utf16(ini, false)}, {"in.txt", three},
+       {{"quorle_cut.ini", utf16(ini, false)},
+        {"in.txt", three},
         {"p0000.txt", "old"}},
        "",
        1,

@@ -236,9 +236,8 @@ launch input_fd(int fd) {
 int hung_up_terminal() {
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) return -1;
-  const char* name = grantpt(master) == 0 && unlockpt(master) == 0
-                         ? ptsname(master)
-                         : nullptr;
+  const char* name =
+      grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
   int slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
   if (slave < 0) {
     close(master);
@@ -344,7 +343,7 @@ class FaultTest : public ::testing::Test {
   std::string binary_;
   bool sanitized_ = false;
   quorle_cut_test::scoped_folder root_;  // the run folder and files aside
-  std::string dir_;  // the working directory of the run
+  std::string dir_;                      // the working directory of the run
 };
 
 using pieces = std::map<std::string, content>;
@@ -624,8 +623,7 @@ TEST_F(FaultTest, HugeNameIsShownCutShort) {
   launch how;
   how.address_space_limit = 400000 * 1024;
   outcome r = run(how);
-  expect("100 MiB line 1", before, r, 1,
-         "initializing.\r\n0 files has made.",
+  expect("100 MiB line 1", before, r, 1, "initializing.\r\n0 files has made.",
          "quorle_cut: cannot open '" + std::string(1000, 'a') +
              "'... (104857600 bytes): File name too long\n",
          {});
@@ -680,8 +678,8 @@ TEST_F(FaultTest, PieceThatIsAFifoWithASlowReaderGetsEveryByte) {
   // The reader is there before the run starts. It waits for the first
   // bytes, then a moment more, so that the pipe fills and the program's
   // writes must wait.
-  int fd = open((dir_ + "/p0001.txt").c_str(),
-                O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd =
+      open((dir_ + "/p0001.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   const std::string got = root_.path() + "/from_fifo";
   pid_t reader = fork();
@@ -761,7 +759,8 @@ TEST_F(FaultTest, OutOfMemoryIsToldAndKeepsThePieces) {
   };
   for (const auto& c : cases) {
     put({});
-    if (!c.settings.empty()) write_content(dir_ + "/quorle_cut.ini", c.settings);
+    if (!c.settings.empty())
+      write_content(dir_ + "/quorle_cut.ini", c.settings);
     write_content(dir_ + "/in.txt", c.input);
     launch how;
     if (!c.answers.empty()) {

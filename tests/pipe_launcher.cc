@@ -27,7 +27,8 @@ const char kNovel[] =
 const char kAnswers[] = "novel.txt chapter Chapter txt";
 // The labels of the prompts come after the report: standard output is a
 // file, so they stay in their buffer until the program exits.
-const std::string kOut = "start\r\n3 files has made." + quorle_cut_test::labels();
+const std::string kOut =
+    "start\r\n3 files has made." + quorle_cut_test::labels();
 
 bool spill(const std::string& path, const std::string& data) {
   HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

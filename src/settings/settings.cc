@@ -17,8 +17,12 @@ constexpr char kUtf16Text[] = "it is UTF-16 text; save it as UTF-8 text";
 bool is_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2
-                         : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    std::size_t length = c < 0x80   ? 1
+                         : c < 0xC2 ? 0
+                         : c < 0xE0 ? 2
+                         : c < 0xF0 ? 3
+                         : c < 0xF5 ? 4
+                                    : 0;
     if (length == 0 || text.size() - i < length) return false;
     // The second byte's range, which rules out the overlong forms, the
     // surrogates and what lies above U+10FFFF.
@@ -95,8 +99,8 @@ void read_file(platform& os, text_reader& file, const report_fn& report,
 }
 
 // The questions, for want of a settings file.
-void ask(platform& os, console& con, const report_fn& report,
-         settings* values, settings_origin* origin, std::string* reading) {
+void ask(platform& os, console& con, const report_fn& report, settings* values,
+         settings_origin* origin, std::string* reading) {
   const text_reader& answers = con.standard_input();
   *reading = answers.label();
   prompt_settings(con, values);

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "textio/platform.h"
 #include "textio/console.h"
+#include "textio/platform.h"
 #include "textio/textio.h"
 
 namespace quorle_cut {

@@ -46,10 +46,12 @@ TEST_F(SettingsTest, FileShapes) {
     std::string file;
     std::string values;
   } cases[] = {
-      {"the example", "novel.txt\nchapter\nChapter\ntxt\n=== begin ===\n%\n=== end ===\n%\n",
+      {"the example",
+       "novel.txt\nchapter\nChapter\ntxt\n=== begin ===\n%\n=== end ===\n%\n",
        "[novel.txt][chapter][Chapter][txt][=== begin ===\n][\n=== end ===\n]"},
       {"CR LF lines",
-       "novel.txt\r\nchapter\r\nChapter\r\ntxt\r\n=== begin ===\r\n%\r\n=== end ===\r\n%\r\n",
+       "novel.txt\r\nchapter\r\nChapter\r\ntxt\r\n=== begin ===\r\n%\r\n=== "
+       "end ===\r\n%\r\n",
        "[novel.txt][chapter][Chapter][txt][=== begin ===\n][\n=== end ===\n]"},
       {"empty file", "", "[][][][][][]"},
       {"two lines", "in\nout\n", "[in][out][][][][]"},
@@ -155,7 +157,6 @@ TEST_F(SettingsTest, FileThatCannotBeOpenedIsReportedThenPrompts) {
                           "cannot open 'quorle_cut.ini': Is a directory"});
 }
 
-
 // A settings file as editors save it: a UTF-8 byte order mark is no part of
 // the first value, and a file of UTF-16 text is refused, never read as
 // names. Whether the names then reach the system as UTF-8 text is decided
@@ -208,9 +209,10 @@ TEST_F(SettingsTest, ByteOrderMarksAndUtf8Names) {
       EXPECT_EQ(os_->utf8_names, c.utf8_names) << label;
       if (c.values.empty()) {
         EXPECT_FALSE(origin_.usable) << label;
-        EXPECT_EQ(reports_, std::vector<std::string>{
-                                "cannot read 'quorle_cut.ini': it is UTF-16 "
-                                "text; save it as UTF-8 text"})
+        EXPECT_EQ(reports_,
+                  std::vector<std::string>{
+                      "cannot read 'quorle_cut.ini': it is UTF-16 "
+                      "text; save it as UTF-8 text"})
             << label;
       } else {
         EXPECT_TRUE(origin_.usable) << label;
@@ -249,8 +251,7 @@ TEST_F(SettingsTest, AnswersFromAFileOrAPipeAreKnownByIdentity) {
     if (!c.file.empty()) os_->files[c.file] = os_->standard_input_data;
     load();
     file_facts facts;
-    ASSERT_TRUE(
-        os_->standard_stream_facts(standard_stream::kInput, &facts));
+    ASSERT_TRUE(os_->standard_stream_facts(standard_stream::kInput, &facts));
     EXPECT_EQ(origin_.answers.has_value(), c.known) << c.label;
     if (c.known) {
       EXPECT_TRUE(*origin_.answers == facts.id) << c.label;

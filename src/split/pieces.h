@@ -150,9 +150,9 @@ class piece_preview : public piece_maker {
   piece_failures& failures_;
   text_writer& out_;
   byte_counter& counter_;
-  std::string label_;      // the piece's name, quoted
-  std::string where_;      // ", new", ", into a FIFO", ...
-  std::string refusal_;    // why the run would fail to create it
+  std::string label_;    // the piece's name, quoted
+  std::string where_;    // ", new", ", into a FIFO", ...
+  std::string refusal_;  // why the run would fail to create it
 };
 
 }  // namespace quorle_cut

@@ -35,8 +35,7 @@ outcome run_with(const std::function<void(memory_platform&)>& arrange,
   arrange(os);
   outcome r;
   run(
-      os, [&r](const std::string& m) { r.reports.push_back(m); }, block,
-      mode);
+      os, [&r](const std::string& m) { r.reports.push_back(m); }, block, mode);
   r.after = os.files;
   r.out = os.standard_output_data;
   return r;
@@ -179,10 +178,10 @@ TEST(PieceFailures, TheSameFailureIsToldTenTimesThenCounted) {
   for (int i = 0; i < 20; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "p%04d.txt", i);
-    want.push_back(std::string("cannot ") +
-                   (i % 2 == 0 ? "create '" : "write '") + name + "': " +
-                   (i % 2 == 0 ? "No such file or directory"
-                               : "No space left on device"));
+    want.push_back(
+        std::string("cannot ") + (i % 2 == 0 ? "create '" : "write '") + name +
+        "': " +
+        (i % 2 == 0 ? "No such file or directory" : "No space left on device"));
   }
   want.push_back(
       "5 more pieces could not be created: No such file or directory (the "
@@ -206,9 +205,7 @@ TEST(OutOfMemory, IsToldOnceWithWhatWasBeingRead) {
     run_mode mode = run_mode::kCut;
   } cases[] = {
       {"the settings file",
-       [](memory_platform& os) {
-         os.memory_fails_after[kSettingsFile] = 2;
-       },
+       [](memory_platform& os) { os.memory_fails_after[kSettingsFile] = 2; },
        "initializing.\r\n0 files has made.",
        "out of memory while reading 'quorle_cut.ini'"},
       {"the answers",

@@ -223,9 +223,8 @@ std::size_t keyword_finder::find_two_way(std::string_view text,
     from = two_way_->find(text, from);
     // Each search compares fewer than two bytes for each byte of text it
     // goes over: that much is counted, so that counting does not slow it.
-    const std::size_t end = from == std::string_view::npos
-                                ? text.size()
-                                : from + keyword_.size();
+    const std::size_t end =
+        from == std::string_view::npos ? text.size() : from + keyword_.size();
     compared_ += 2 * (end - begin);
     if (from == std::string_view::npos || !ends_in_line_end(text, from)) {
       return from;

@@ -39,7 +39,8 @@ struct progress {
   bool making = false;  // a piece is open and not yet closed
 };
 
-// No piece may go into a standard stream that is a file (quorle_cut > p0000.txt).
+// No piece may go into a standard stream that is a file (quorle_cut >
+// p0000.txt).
 void keep_standard_streams(platform& os, piece_guard* guard) {
   const struct {
     standard_stream which;
@@ -59,8 +60,8 @@ void keep_standard_streams(platform& os, piece_guard* guard) {
 // `pieces` makes under the guard's eye.
 void cut_input(platform& os, console& con, const settings& values,
                const settings_origin& origin, piece_guard& guard,
-               piece_maker& pieces, text_writer& piece,
-               const report_fn& report, std::size_t block, progress* at) {
+               piece_maker& pieces, text_writer& piece, const report_fn& report,
+               std::size_t block, progress* at) {
   cutter input(values.cut_keyword, block);
   input.open(os, values.input_file);
   if (input.failed()) {
@@ -204,8 +205,8 @@ void run(platform& os, const report_fn& report, std::size_t block,
       if (values.input_file.empty()) {
         report(no_input_named(origin));
       } else {
-        cut_input(os, con, values, origin, guard, pieces, piece, report,
-                  block, &at);
+        cut_input(os, con, values, origin, guard, pieces, piece, report, block,
+                  &at);
       }
       if (mode == run_mode::kDryRun) {
         preview.list_left_over(at.piece_count, name_of);
@@ -221,9 +222,8 @@ void run(platform& os, const report_fn& report, std::size_t block,
   }
   failures.finish();
   con.console_out.write_number(at.piece_count);
-  con.console_out.write_text(mode == run_mode::kDryRun
-                                 ? " files would be made."
-                                 : " files has made.");
+  con.console_out.write_text(mode == run_mode::kDryRun ? " files would be made."
+                                                       : " files has made.");
   con.finish(report);
 }
 

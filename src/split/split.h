@@ -73,8 +73,8 @@ enum class run_mode {
 // The whole run in the working directory of `os`. Each failure goes to
 // `report` as one line; the console output is the same either way. `block`
 // is the read and write size for files.
-void run(platform& os, const report_fn& report,
-         std::size_t block = kFileBlock, run_mode mode = run_mode::kCut);
+void run(platform& os, const report_fn& report, std::size_t block = kFileBlock,
+         run_mode mode = run_mode::kCut);
 
 }  // namespace quorle_cut
 

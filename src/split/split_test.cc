@@ -33,7 +33,8 @@ struct outcome {
 
 outcome run_on(memory_platform& os, std::size_t block = kFileBlock) {
   outcome result;
-  run(os, [&](const std::string& m) { result.reports.push_back(m); }, block);
+  run(
+      os, [&](const std::string& m) { result.reports.push_back(m); }, block);
   for (const auto& file : os.files) {
     if (file.first != kSettingsFile && file.first != "in.txt") {
       result.files.insert(file);
@@ -69,7 +70,8 @@ TEST(PieceName, NumberHasAtLeastFourDigits) {
       {"part", 10000, "txt", "part10000.txt"},
       {"part", 3, "", "part0003."},
       {"", 1, "a", "0001.a"},
-      {"out/sub/x", 7, "longer-extension-than-15", "out/sub/x0007.longer-extension-than-15"},
+      {"out/sub/x", 7, "longer-extension-than-15",
+       "out/sub/x0007.longer-extension-than-15"},
   };
   for (const auto& c : cases) {
     settings s;
@@ -121,37 +123,53 @@ TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
       {"lone CR kept", "KEY", "a\rb\n", {"a\rb"}},
       {"Ctrl-Z ends the input", "KEY", "a\nb\x1aKEY\n", {"ab"}},
       {"last line without line end", "KEY", "a\nb", {"ab"}},
-      {"last line without line end holds the keyword", "KEY", "a\nbKEYc",
+      {"last line without line end holds the keyword",
+       "KEY",
+       "a\nbKEYc",
        {"ab", "KEYc"}},
       {"keyword is the whole last line", "KEY", "a\nKEY", {"a", "KEY"}},
       {"empty keyword", "", "a\n\nb\nc", {"", "a", "b", "c"}},
       {"empty keyword, empty lines only", "", "\n\n", {""}},
-      {"NUL is a character", std::string("K\0Y", 3),
+      {"NUL is a character",
+       std::string("K\0Y", 3),
        std::string("a\0b\nxK\0Yz\0\n", 11),
        {std::string("a\0bx", 4), std::string("K\0Yz\0", 5)}},
       {"keyword with a space", "KEY ", "KEYa KEY b\n", {"KEYa ", "KEY b"}},
       {"keyword that almost matches", "KEKEY", "KEKEKEYx\n", {"KE", "KEKEYx"}},
-      {"long line", "KEY", long_line + "KEY" + long_line + "\nend\n",
+      {"long line",
+       "KEY",
+       long_line + "KEY" + long_line + "\nend\n",
        {long_line, "KEY" + long_line + "end"}},
-      {"long keyword", long_line, "a" + long_line + "b\n",
+      {"long keyword",
+       long_line,
+       "a" + long_line + "b\n",
        {"a", long_line + "b"}},
-      {"long keyword after short lines", long_line,
+      {"long keyword after short lines",
+       long_line,
        "a\nb\r\n\nc" + long_line + "d\n" + long_line.substr(1) + "\n",
        {"abc", long_line + "d" + long_line.substr(1)}},
-      {"long keyword ending in CR", std::string(40, 'k') + "\r",
+      {"long keyword ending in CR",
+       std::string(40, 'k') + "\r",
        "a" + std::string(40, 'k') + "\r\nb" + std::string(41, 'k') + "\rc\n",
        {"a" + std::string(40, 'k') + "bk", std::string(40, 'k') + "\rc"}},
-      {"long keyword after many near misses", "b" + std::string(40, 'a'),
+      {"long keyword after many near misses",
+       "b" + std::string(40, 'a'),
        std::string(1000, 'b') + std::string(40, 'a') + "\n",
        {std::string(999, 'b'), "b" + std::string(40, 'a')}},
-      {"keyword ending in CR is not the CR of a line end", "KEY\r",
-       "aKEY\r\nbKEY\rc\n", {"aKEYb", "KEY\rc"}},
+      {"keyword ending in CR is not the CR of a line end",
+       "KEY\r",
+       "aKEY\r\nbKEY\rc\n",
+       {"aKEYb", "KEY\rc"}},
       {"keyword that is a lone CR", "\r", "a\r\nb\rc\r\n", {"ab", "\rc"}},
       {"CR before the keyword", "KEY", "a\rKEYb\r\n", {"a\r", "KEYb"}},
       {"carry ends at CR LF", "KEY", "aKEY\r\r\nb\r\n", {"a", "KEY\rb"}},
-      {"empty keyword, CR LF lines", "", "a\r\n\r\nb\r\r\nc",
+      {"empty keyword, CR LF lines",
+       "",
+       "a\r\n\r\nb\r\r\nc",
        {"", "a", "b\r", "c"}},
-      {"long CR LF lines", "KEY", long_line + "\r\n" + long_line + "KEY\r\nz",
+      {"long CR LF lines",
+       "KEY",
+       long_line + "\r\n" + long_line + "KEY\r\nz",
        {long_line + long_line, "KEYz"}},
   };
   for (const auto& c : cases) {
@@ -176,17 +194,30 @@ TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
 }
 
 TEST(Split, MixedInputsGiveTheLineByLineCutWhateverTheBlockSize) {
-  const std::string parts[] = {"a", "b", "K", "E", "Y", "KEY", "\r", "\n",
-                                "\r\n", "\r\n\r\n", " ", std::string(1, '\0'),
-                                std::string(70, 'x')};
-  const std::string keywords[] = {"KEY", "K", "", "KEY\r", "\rK", "E\rY",
-                                  "KEKEY", "Y\r\r"};
+  const std::string parts[] = {"a",
+                               "b",
+                               "K",
+                               "E",
+                               "Y",
+                               "KEY",
+                               "\r",
+                               "\n",
+                               "\r\n",
+                               "\r\n\r\n",
+                               " ",
+                               std::string(1, '\0'),
+                               std::string(70, 'x')};
+  const std::string keywords[] = {"KEY", "K",    "",      "KEY\r",
+                                  "\rK", "E\rY", "KEKEY", "Y\r\r"};
   quorle_cut_test::random_numbers random(2024);
   for (int i = 0; i < 150; ++i) {
     std::string input;
     std::size_t size = random.below(600);
     while (input.size() < size) input += parts[random.below(std::size(parts))];
-    if (random.below(10) == 0) input += "\x1a" "KEY\r\n";
+    if (random.below(10) == 0)
+      input +=
+          "\x1a"
+          "KEY\r\n";
     const std::string& keyword = keywords[random.below(std::size(keywords))];
     std::vector<std::string> bodies = cut_by_lines(input, keyword);
     ASSERT_LE(bodies.size(), std::size(kPieceNames)) << "input " << i;
@@ -247,9 +278,10 @@ TEST(Split, TypicalRun) {
   outcome got = run_on(os);
   const std::string b = "=== begin ===\r\n", e = "\r\n=== end ===\r\n";
   got.files.erase("novel.txt");
-  EXPECT_EQ(got.files, (pieces{{"chapter0000.txt", b + "Title" + e},
-                               {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
-                               {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
+  EXPECT_EQ(got.files,
+            (pieces{{"chapter0000.txt", b + "Title" + e},
+                    {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
+                    {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
 }
 
@@ -281,8 +313,9 @@ TEST_F(SplitFailure, MissingInputMakesNoPiece) {
   EXPECT_TRUE(got.files.empty());
   EXPECT_TRUE(os_.created.empty());
   EXPECT_EQ(got.out, "initializing.\r\n0 files has made.");
-  EXPECT_EQ(got.reports, std::vector<std::string>{
-                             "cannot open 'in.txt': No such file or directory"});
+  EXPECT_EQ(got.reports,
+            std::vector<std::string>{
+                "cannot open 'in.txt': No such file or directory"});
 }
 
 TEST_F(SplitFailure, EmptyInputNameSaysWhatIsMissing) {
@@ -325,18 +358,18 @@ TEST_F(SplitFailure, SettingsReadErrorMakesNoPiece) {
 TEST_F(SplitFailure, MemoryThatRunsOutInTheCutKeepsThePiecesMade) {
   os_.memory_fails_after["in.txt"] = 7;  // "a\nKEYb\n"
   outcome got = run_on(os_);
-  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
-                               {"p0001.txt", "<\r\nKEYb"}}));
+  EXPECT_EQ(got.files,
+            (pieces{{"p0000.txt", wrap("a")}, {"p0001.txt", "<\r\nKEYb"}}));
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n2 files has made.");
-  EXPECT_EQ(got.reports, std::vector<std::string>{
-                             "out of memory while reading 'in.txt'"});
+  EXPECT_EQ(got.reports,
+            std::vector<std::string>{"out of memory while reading 'in.txt'"});
 }
 
 TEST_F(SplitFailure, PieceThatCannotBeCreatedChangesNoOtherPiece) {
   os_.create_fails["p0001.txt"] = "Permission denied";
   outcome got = run_on(os_);
-  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
-                               {"p0002.txt", wrap("KEYc")}}));
+  EXPECT_EQ(got.files,
+            (pieces{{"p0000.txt", wrap("a")}, {"p0002.txt", wrap("KEYc")}}));
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
   EXPECT_EQ(got.reports, std::vector<std::string>{
                              "cannot create 'p0001.txt': Permission denied"});
@@ -370,8 +403,8 @@ TEST_F(SplitFailure, CloseThatFailsIsReported) {
 TEST_F(SplitFailure, ReadErrorEndsTheCutAndIsReported) {
   os_.read_fails_after["in.txt"] = 5;  // "a\nKEY"
   outcome got = run_on(os_, 2);
-  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
-                               {"p0001.txt", wrap("KEY")}}));
+  EXPECT_EQ(got.files,
+            (pieces{{"p0000.txt", wrap("a")}, {"p0001.txt", wrap("KEY")}}));
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n2 files has made.");
   EXPECT_EQ(got.reports, std::vector<std::string>{
                              "cannot read 'in.txt': Input/output error"});
@@ -410,16 +443,17 @@ TEST_F(SplitFailure, InputNamedAsAPieceIsNeverEmptied) {
                                {"p0001.txt", "a\nKEYb\nKEYc\n"},
                                {"p0002.txt", "KEYc"}}));
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
-  EXPECT_EQ(got.reports, std::vector<std::string>{
-                             "cannot create 'p0001.txt': it is the input file"});
+  EXPECT_EQ(got.reports,
+            std::vector<std::string>{
+                "cannot create 'p0001.txt': it is the input file"});
 }
 
 TEST_F(SplitFailure, SettingsFileNamedAsAPieceIsNeverEmptied) {
   os_.same_file["p0001.txt"] = kSettingsFile;
   outcome got = run_on(os_);
   EXPECT_EQ(os_.files[kSettingsFile], kIni);
-  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
-                               {"p0002.txt", wrap("KEYc")}}));
+  EXPECT_EQ(got.files,
+            (pieces{{"p0000.txt", wrap("a")}, {"p0002.txt", wrap("KEYc")}}));
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
   EXPECT_EQ(got.reports,
             std::vector<std::string>{
@@ -445,8 +479,9 @@ TEST_F(SplitFailure, StandardOutputGoneStillMakesEveryPiece) {
   outcome got = run_on(os_);
   EXPECT_EQ(got.files.size(), 3u);
   EXPECT_EQ(got.files["p0002.txt"], wrap("KEYc"));
-  EXPECT_EQ(got.reports, std::vector<std::string>{
-                             "cannot write standard output: No space left on device"});
+  EXPECT_EQ(got.reports,
+            std::vector<std::string>{
+                "cannot write standard output: No space left on device"});
 }
 
 }  // namespace

@@ -70,8 +70,7 @@ TEST(Console, StandardOutputThatFailsIsReported) {
     std::vector<std::string> reports;
     con.finish([&](const std::string& m) { reports.push_back(m); });
     EXPECT_EQ(reports, c.reports) << c.label;
-    EXPECT_EQ(os.standard_output_data,
-              (messages + prompts).substr(0, c.limit))
+    EXPECT_EQ(os.standard_output_data, (messages + prompts).substr(0, c.limit))
         << c.label;
   }
 }
@@ -86,7 +85,9 @@ TEST(Console, ReadWordTakesOneWordAtATime) {
       {"", {"-", "-"}},
       {"   \n", {"-"}},
       {std::string("n\0l x", 5), {std::string("n\0l", 3), "x", "-"}},
-      {"w\x1a" "after", {"w", "-"}},
+      {"w\x1a"
+       "after",
+       {"w", "-"}},
   };
   for (const auto& c : cases) {
     memory_platform os;

@@ -196,9 +196,9 @@ std::unique_ptr<input_file> memory_platform::system_open_read(
   }
   auto data = files.find(file);
   return std::make_unique<memory_input>(
-      data == files.end() ? std::string() : data->second, read_chunk, find_or_never(read_fails_after, name),
-      find_or_never(memory_fails_after, name), &short_reads,
-      facts_of(name).id);
+      data == files.end() ? std::string() : data->second, read_chunk,
+      find_or_never(read_fails_after, name),
+      find_or_never(memory_fails_after, name), &short_reads, facts_of(name).id);
 }
 
 std::unique_ptr<output_file> memory_platform::system_open_write(
@@ -240,11 +240,10 @@ bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
 
 bool memory_platform::standard_stream_facts(standard_stream which,
                                             file_facts* facts) {
-  const std::string& file = which == standard_stream::kInput
-                                ? standard_input_file
-                            : which == standard_stream::kOutput
-                                ? standard_output_file
-                                : standard_error_file;
+  const std::string& file =
+      which == standard_stream::kInput    ? standard_input_file
+      : which == standard_stream::kOutput ? standard_output_file
+                                          : standard_error_file;
   if (!file.empty()) {
     *facts = facts_of(file);
     return true;

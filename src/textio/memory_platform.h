@@ -41,10 +41,10 @@ class memory_platform : public platform {
   std::map<std::string, file_id> ids;
 
   // Faults, by file name. A file whose close fails keeps the bytes written.
-  std::map<std::string, std::string> open_fails;    // name -> reason
-  std::map<std::string, std::string> create_fails;  // name -> reason
-  std::map<std::string, std::string> close_fails;   // name -> reason
-  std::map<std::string, std::size_t> write_limit;   // bytes taken in all
+  std::map<std::string, std::string> open_fails;        // name -> reason
+  std::map<std::string, std::string> create_fails;      // name -> reason
+  std::map<std::string, std::string> close_fails;       // name -> reason
+  std::map<std::string, std::size_t> write_limit;       // bytes taken in all
   std::map<std::string, std::size_t> read_fails_after;  // bytes read first
   // Once this many bytes are read, the next read needs more memory than
   // there is: it throws std::bad_alloc, as an allocation would.
@@ -84,11 +84,8 @@ class memory_platform : public platform {
   byte_source& standard_input() override;
   byte_sink& standard_output() override;
   bool standard_input_is_console() override { return standard_input_console; }
-  bool standard_output_is_console() override {
-    return standard_output_console;
-  }
-  bool standard_stream_facts(standard_stream which,
-                             file_facts* facts) override;
+  bool standard_output_is_console() override { return standard_output_console; }
+  bool standard_stream_facts(standard_stream which, file_facts* facts) override;
   void use_utf8_names(bool on) override { utf8_names = on; }
   bool code_page_looks_like_utf8() override { return multibyte_code_page; }
 

@@ -33,7 +33,7 @@ struct file_id_hash {
 
 // What a name leads to.
 enum class file_kind {
-  kFile,       // a regular file
+  kFile,  // a regular file
   kFolder,
   kFifo,       // a FIFO or a pipe
   kDevice,     // a device file, such as /dev/null or a terminal

@@ -74,8 +74,8 @@ file_kind kind_of(const struct stat& st) {
 void tell_facts(const struct stat& st, file_facts* facts) {
   facts->id = id_of(st);
   facts->kind = kind_of(st);
-  facts->size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size)
-                                    : 0;
+  facts->size =
+      S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   facts->links = static_cast<std::uint64_t>(st.st_nlink);
 }
 
@@ -187,9 +187,7 @@ class posix_platform : public platform {
   byte_source& standard_input() override { return stdin_; }
   byte_sink& standard_output() override { return stdout_; }
   bool standard_input_is_console() override { return ::isatty(STDIN_FILENO); }
-  bool standard_output_is_console() override {
-    return ::isatty(STDOUT_FILENO);
-  }
+  bool standard_output_is_console() override { return ::isatty(STDOUT_FILENO); }
   bool standard_stream_facts(standard_stream which,
                              file_facts* facts) override {
     int fd = which == standard_stream::kInput    ? STDIN_FILENO

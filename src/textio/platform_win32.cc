@@ -106,7 +106,8 @@ bool look_at(HANDLE handle, file_facts* facts, os_error* error) {
   if (type != FILE_TYPE_DISK) {
     facts->id.volume = kNotOnDisk;
     facts->id.index = reinterpret_cast<std::uintptr_t>(handle);
-    facts->kind = type == FILE_TYPE_PIPE ? file_kind::kFifo : file_kind::kDevice;
+    facts->kind =
+        type == FILE_TYPE_PIPE ? file_kind::kFifo : file_kind::kDevice;
     return true;
   }
   BY_HANDLE_FILE_INFORMATION info;

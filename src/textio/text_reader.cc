@@ -117,10 +117,10 @@ std::size_t text_reader::translate(std::size_t from, std::size_t to) {
   std::size_t in = from;
   while (in < to) {
     const void* found = std::memchr(b + in, kCr, to - in);
-    std::size_t cr = found == nullptr
-                         ? to
-                         : static_cast<std::size_t>(
-                               static_cast<const char*>(found) - b);
+    std::size_t cr =
+        found == nullptr
+            ? to
+            : static_cast<std::size_t>(static_cast<const char*>(found) - b);
     if (out != in) std::memmove(b + out, b + in, cr - in);
     out += cr - in;
     if (cr == to) break;

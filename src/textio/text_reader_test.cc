@@ -45,7 +45,10 @@ TEST(TextReader, LinesAndFlagsWhateverTheBlockSize) {
       {"no line end at the end", "a\nb", "[a][b]Ef"},
       {"ends in CR", "a\r", "[a\r]Ef"},
       {"lone CR inside", "a\rb\r\r\n", "[a\rb\r][]EFf"},
-      {"Ctrl-Z ends the input", "a\nb\x1a" "c\nd\n", "[a][b]Ef"},
+      {"Ctrl-Z ends the input",
+       "a\nb\x1a"
+       "c\nd\n",
+       "[a][b]Ef"},
       {"CR before Ctrl-Z", "a\r\x1a\n", "[a\r]Ef"},
       {"empty file", "", "[]EFf"},
       {"NUL is a character", std::string("a\0b\n", 4),

@@ -77,7 +77,7 @@ class text_writer {
 
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes
-  std::size_t size_ = 0;             // bytes buffered, buffer_[0, size_)
+  std::size_t size_ = 0;            // bytes buffered, buffer_[0, size_)
   std::unique_ptr<output_file> file_;
   byte_sink* sink_ = nullptr;
   std::string label_;

@@ -34,7 +34,8 @@ std::string failure(const char* verb, const std::string& label,
 }
 
 std::string out_of_memory(const std::string& label) {
-  return label.empty() ? "out of memory" : "out of memory while reading " + label;
+  return label.empty() ? "out of memory"
+                       : "out of memory while reading " + label;
 }
 
 }  // namespace quorle_cut

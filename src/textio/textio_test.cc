@@ -31,7 +31,6 @@ TEST(Quoted, ControlBytesAreEscapedAndNothingElse) {
   }
 }
 
-
 // A long name is shown cut short, with its length, so that a message stays
 // small whatever the name.
 TEST(Quoted, LongNamesAreCutShortWithTheirLength) {
