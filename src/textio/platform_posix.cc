@@ -227,8 +227,15 @@ class posix_platform : public platform {
                                                  os_error* error) override {
     // Without O_TRUNC, so that the file can be looked at before it is
     // emptied; and without waiting, so that a FIFO nobody reads fails with
-    // ENXIO instead of hanging the run. The writes do wait, as usual.
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // ENXIO instead of hanging the run. The writes do wait, as usual. A name
+    // that is a symbolic link fails the first open with ELOOP, which tells
+    // it without a call of its own.
+    const int flags_of_open = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(name, flags_of_open | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == ELOOP) {
+      tell_link(name, facts);
+      fd = ::open(name, flags_of_open, 0666);
+    }
     if (fd < 0) {
       *error = posix_error(errno);
       return nullptr;
@@ -242,7 +249,6 @@ class posix_platform : public platform {
       return nullptr;
     }
     tell_facts(st, facts);
-    tell_link(name, facts);
     return std::make_unique<posix_output_file>(fd);
   }
 
