@@ -2,8 +2,10 @@
 // pieces of arbitrary size, with a read error at an arbitrary point or none.
 // The six values must be those that the file's text gives when it is cut by
 // hand (lines 1 to 4, then the header up to the first '%' and the footer up
-// to the next), "initializing." must be written, and a read error must be
-// reported exactly when the values needed the bytes that it withheld.
+// to the next, after a UTF-8 byte order mark), "initializing." must be
+// written, a file that starts with a UTF-16 byte order mark must be refused
+// with no value read, and a read error must be reported exactly when the
+// values needed the bytes that it withheld.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,7 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // The bytes before the error are all that the reader can see.
   const std::string seen = raw.substr(0, fail_at);
-  model_reader file(quorle_cut_test::text_mode(seen));
+  std::string text = quorle_cut_test::text_mode(seen);
+  const bool utf16 = text.rfind("\xFF\xFE", 0) == 0 ||
+                     text.rfind("\xFE\xFF", 0) == 0;
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  model_reader file(utf16 ? std::string() : text);
   quorle_cut::settings want = model_settings(file);
   check(got.input_file == want.input_file, "input_file as in the file");
   check(got.output_file == want.output_file, "output_file as in the file");
@@ -102,10 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The error is met when the values needed more than the bytes before it;
   // it may be met anyway when the reader reads ahead. A Ctrl-Z before it
   // ends the input first.
+  check(reports.size() <= 1, "at most one failure reported");
+  if (utf16) {
+    check(reports.size() == 1 &&
+              reports[0] ==
+                  "cannot read 'quorle_cut.ini': it is UTF-16 text; save it "
+                  "as UTF-8 text",
+          "a UTF-16 file is refused, and nothing else told");
+    return 0;
+  }
   bool reachable =
       fail_at < raw.size() && seen.find('\x1a') == std::string::npos;
   bool needed = reachable && file.ended();
-  check(reports.size() <= 1, "at most one failure reported");
   if (!reports.empty()) {
     check(reachable, "a read error reported only when there was one");
     check(reports[0] == "cannot read 'quorle_cut.ini': Input/output error",
