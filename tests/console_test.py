@@ -64,21 +64,12 @@ def run_on_terminal(command, folder, answers, timeout, raw_terminal):
             os.execvp(command[0], command)
         finally:
             os._exit(127)
-    screen = b""
+    screen = bytearray()
     error = None
     deadline = time.monotonic() + timeout
 
     def read_some(wait):
-        nonlocal screen
-        ready, _, _ = select.select([fd], [], [], max(0.0, wait))
-        if not ready:
-            return False
-        try:
-            data = os.read(fd, 4096)
-        except OSError:  # the terminal is gone: the program has ended
-            data = b""
-        screen += data
-        return bool(data)
+        return read_screen(fd, screen, wait)
 
     seen = 0
     for label, answer in zip(LABELS, answers):
@@ -105,7 +96,7 @@ def run_on_terminal(command, folder, answers, timeout, raw_terminal):
         os.kill(pid, 9)
     _, status = os.waitpid(pid, 0)
     os.close(fd)
-    return error, screen, os.waitstatus_to_exitcode(status)
+    return error, bytes(screen), os.waitstatus_to_exitcode(status)
 
 
 def read_screen(fd, screen, wait):
