@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The bytes before the error are all that the reader can see.
   const std::string seen = raw.substr(0, fail_at);
   std::string text = quorle_cut_test::text_mode(seen);
-  const bool utf16 = text.rfind("\xFF\xFE", 0) == 0 ||
-                     text.rfind("\xFE\xFF", 0) == 0;
+  const bool utf16 =
+      text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0;
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   model_reader file(utf16 ? std::string() : text);
   quorle_cut::settings want = model_settings(file);
