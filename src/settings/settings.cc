@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace quorle_cut {
@@ -12,13 +14,26 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16Marks[] = {"\xFF\xFE", "\xFE\xFF"};
 constexpr char kUtf16Text[] = "it is UTF-16 text; save it as UTF-8 text";
 
+// Where the first byte at or after `at` that is not ASCII stands, or the
+// size of `text`: eight bytes at a time, so that a keyword of many MiB is
+// gone through at the speed of memory.
+std::size_t skip_ascii(std::string_view text, std::size_t at) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (std::uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
+}
+
 // Whether `text` is well-formed UTF-8: no stray or missing continuation
 // byte, no overlong form, no surrogate, nothing above U+10FFFF.
 bool is_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = skip_ascii(text, 0); i < text.size();
+       i = skip_ascii(text, i)) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80   ? 1
-                         : c < 0xC2 ? 0
+    std::size_t length = c < 0xC2   ? 0
                          : c < 0xE0 ? 2
                          : c < 0xF0 ? 3
                          : c < 0xF5 ? 4
@@ -42,13 +57,6 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 // A file without a byte order mark is taken for UTF-8 text when lines 1 to
 // 4 are UTF-8 and not ASCII alone, and the system's code page is not one
 // whose text can look like UTF-8.
@@ -57,8 +65,9 @@ bool looks_like_utf8(platform& os, const settings& values) {
                                 &values.cut_keyword, &values.output_ext};
   bool ascii = true;
   for (const std::string* line : lines) {
+    if (skip_ascii(*line, 0) == line->size()) continue;
     if (!is_utf8(*line)) return false;
-    ascii = ascii && is_ascii(*line);
+    ascii = false;
   }
   return !ascii && !os.code_page_looks_like_utf8();
 }

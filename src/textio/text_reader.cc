@@ -68,6 +68,7 @@ bool text_reader::read_more() {
     } else if (got == 0) {
       input_over_ = true;
     }
+    offset_ += got;
     std::size_t raw_end = raw + got;
     const void* ctrl_z = std::memchr(buffer_.data() + raw, kCtrlZ, got);
     if (ctrl_z != nullptr) {
@@ -91,18 +92,20 @@ std::size_t text_reader::make_room() {
   std::size_t keep = end_ - begin_;
   std::size_t lead = keep + (pending_cr_ ? 1 : 0);
   std::size_t size = read_size(keep);
-  if (buffer_.size() < lead + size) {
+  if (buffer_.size() < lead + kCopyAlign + size) {
     // At first room for a read and up to a block of characters kept (and a
     // CR that waits for its LF); once more are kept, at once for the most,
     // so that the buffer is not grown, and copied, again.
-    std::size_t first = std::min(kept_, block_) + 1 + block_;
-    std::size_t most = kept_ + 1 + read_size(kept_);
-    buffer_.resize(std::max(lead + size, buffer_.empty() ? first : most));
+    std::size_t first = std::min(kept_, block_) + 1 + kCopyAlign + block_;
+    std::size_t most = kept_ + 1 + kCopyAlign + read_size(kept_);
+    buffer_.resize(
+        std::max(lead + kCopyAlign + size, buffer_.empty() ? first : most));
   }
-  if (begin_ != 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, keep);
-    begin_ = 0;
-    end_ = keep;
+  std::size_t begin = in_step(buffer_.data() + lead, offset_);
+  if (begin != begin_) {
+    std::memmove(buffer_.data() + begin, buffer_.data() + begin_, keep);
+    begin_ = begin;
+    end_ = begin + keep;
   }
   return size;
 }

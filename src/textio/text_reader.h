@@ -4,6 +4,7 @@
 #define QUORLE_CUT_TEXTIO_TEXT_READER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,8 +81,9 @@ class text_reader {
   // Turns CR LF into LF in [from, to) of the buffer, in place, and returns
   // where the text ends.
   std::size_t translate(std::size_t from, std::size_t to);
-  // Moves the characters not taken yet to the front, and makes room for a
-  // read after them. Returns how many characters that read takes.
+  // Moves the characters not taken yet, and makes room for a read after
+  // them, so that it lands in step with its offset in the file. Returns how
+  // many characters that read takes.
   std::size_t make_room();
   std::size_t read_size(std::size_t keep) const;
 
@@ -91,8 +93,9 @@ class text_reader {
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // view() is buffer_[begin_, end_)
   std::size_t end_ = 0;
-  bool pending_cr_ = false;  // a CR ended the last read; its LF may follow
-  bool input_over_ = false;  // no more bytes come from the source
+  bool pending_cr_ = false;   // a CR ended the last read; its LF may follow
+  std::uint64_t offset_ = 0;  // bytes read from the source so far
+  bool input_over_ = false;   // no more bytes come from the source
   std::unique_ptr<input_file> file_;
   byte_source* source_ = nullptr;
   std::string label_;

@@ -2,6 +2,11 @@
 
 namespace quorle_cut {
 
+std::size_t in_step(const char* at, std::uint64_t offset) {
+  return static_cast<std::size_t>(
+      (offset - reinterpret_cast<std::uintptr_t>(at)) % kCopyAlign);
+}
+
 std::string quote_name(std::string_view name) {
   static const char kHex[] = "0123456789abcdef";
   std::string out = "'";

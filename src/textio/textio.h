@@ -20,6 +20,18 @@ constexpr std::string_view kCrLf = "\r\n";
 // How many bytes a file stream reads or writes at a time.
 constexpr std::size_t kFileBlock = 256 * 1024;
 
+// A reader places each read so that an address and the file offset read
+// into it agree modulo this. What it keeps between reads (the start of a
+// long keyword, which may be many MiB) is then moved by a multiple of it,
+// which the processor's block copy does much faster than a move by any
+// other distance: the cut of one long line with a 64 MiB keyword takes a
+// fifth less time so (bench/run.sh). Elsewhere it made no difference.
+constexpr std::size_t kCopyAlign = 64;
+
+// How far past `at` a copy from file offset `offset` should begin so that
+// the two are in step.
+std::size_t in_step(const char* at, std::uint64_t offset);
+
 // Takes one failure message, e.g. "cannot open 'in.txt': No such file or
 // directory", for the user.
 using report_fn = std::function<void(const std::string& message)>;
