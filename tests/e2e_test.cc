@@ -545,6 +545,21 @@ TEST_F(E2eTest, DeviceNamesOnWindows) {
     EXPECT_EQ(r.run.err, windows_ ? err : "") << prefix;
     EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
     expect_files(prefix, r, want);
+
+    // A dry run foresees it.
+    put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}});
+    r = run({"--dry-run"});
+    std::string listed = "initializing.\r\nstart\r\n";
+    for (int i = 0; i < 3; ++i) {
+      listed += "'" + prefix + "000" + std::to_string(i) +
+                ".txt': " + std::to_string(i == 0 ? 1 : 2) + " bytes, " +
+                (windows_ ? "would fail" : "new") + "\r\n";
+    }
+    EXPECT_EQ(r.run.out, listed + "3 files would be made.") << prefix;
+    EXPECT_EQ(r.run.err, windows_ ? err : "") << prefix;
+    EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
+    expect_files(prefix, r,
+                 {{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}});
   }
 }
 

@@ -131,9 +131,13 @@ void piece_preview::list_left_over(std::int64_t next,
                                    const piece_namer& name_of) {
   for (;; ++next) {
     const std::string name = name_of(next);
+    // Only a file: a name that Windows keeps for a device leads to it
+    // whatever the number.
     file_facts found;
     os_error error;
-    if (!os_.look_up(name, &found, &error)) return;
+    if (!os_.look_up(name, &found, &error) || found.kind != file_kind::kFile) {
+      return;
+    }
     out_.write_text(quote_name(name) + ": left from an earlier run");
     out_.end_line();
   }

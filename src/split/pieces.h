@@ -140,8 +140,8 @@ class piece_preview : public piece_maker {
   void end(text_writer& piece) override;
 
   // A line for each file named as the pieces after the last one, from piece
-  // `next` on, for as long as such files follow one another: the run would
-  // leave them in place.
+  // `next` on, for as long as such files (regular files, not a FIFO or a
+  // device) follow one another: the run would leave them in place.
   void list_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:

@@ -264,5 +264,23 @@ TEST(DryRun, SizesAreThoseOfTheRunWhateverTheBlockSize) {
   }
 }
 
+// Only files are left from an earlier run: the list ends at the first
+// number whose name leads to no file, or to a FIFO or a device (a name
+// that Windows keeps for a device leads to it whatever the number).
+TEST(DryRun, FilesLeftFromAnEarlierRunEndAtAnythingElse) {
+  outcome r = run_with(
+      [](memory_platform& os) {
+        os.files["p0003.txt"] = "old";
+        os.kinds["p0004.txt"] = file_kind::kDevice;
+        os.files["p0005.txt"] = "not next";
+      },
+      run_mode::kDryRun);
+  EXPECT_EQ(r.out,
+            "initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
+            "'p0001.txt': 2 bytes, new\r\n'p0002.txt': 2 bytes, new\r\n"
+            "'p0003.txt': left from an earlier run\r\n3 files would be made.");
+  EXPECT_TRUE(r.reports.empty());
+}
+
 }  // namespace
 }  // namespace quorle_cut
