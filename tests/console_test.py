@@ -68,35 +68,22 @@ def run_on_terminal(command, folder, answers, timeout, raw_terminal):
     error = None
     deadline = time.monotonic() + timeout
 
-    def read_some(wait):
-        return read_screen(fd, screen, wait)
-
     seen = 0
     for label, answer in zip(LABELS, answers):
         while label not in screen[seen:]:
-            if not read_some(deadline - time.monotonic()):
+            if not read_screen(fd, screen, deadline - time.monotonic()):
                 error = "the label %r was not on the screen" % label
                 break
         if error:
             break
         seen = screen.index(label, seen) + len(label)
-        while raw_terminal and termios.tcgetattr(fd)[3] & termios.ICANON:
-            if time.monotonic() >= deadline:
-                error = "the terminal was never put in raw mode"
-                break
-            read_some(0.01)
+        if raw_terminal:
+            error = wait_for_raw_mode(fd, screen, deadline)
         if error:
             break
         os.write(fd, answer)
-    while error is None and read_some(deadline - time.monotonic()):
-        pass
-    if error is None and time.monotonic() >= deadline:
-        error = "the program did not end"
-    if error:
-        os.kill(pid, 9)
-    _, status = os.waitpid(pid, 0)
-    os.close(fd)
-    return error, bytes(screen), os.waitstatus_to_exitcode(status)
+    error, status = wait_for_end(pid, fd, screen, error, deadline)
+    return error, bytes(screen), status
 
 
 def read_screen(fd, screen, wait):
@@ -111,6 +98,31 @@ def read_screen(fd, screen, wait):
         data = b""
     screen += data
     return bool(data)
+
+
+def wait_for_raw_mode(fd, screen, deadline):
+    """Waits for the program to take the terminal into raw mode, as Wine's
+    console does, reading the screen meanwhile; an error, or None."""
+    while termios.tcgetattr(fd)[3] & termios.ICANON:
+        if time.monotonic() >= deadline:
+            return "the terminal was never put in raw mode"
+        read_screen(fd, screen, 0.01)
+    return None
+
+
+def wait_for_end(pid, fd, screen, error, deadline):
+    """Reads the screen until the program ends, or kills it when `error` is
+    set or the deadline passes; returns the error and the exit status."""
+    while error is None and read_screen(fd, screen,
+                                        deadline - time.monotonic()):
+        pass
+    if error is None and time.monotonic() >= deadline:
+        error = "the program did not end"
+    if error:
+        os.kill(pid, 9)
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    return error, os.waitstatus_to_exitcode(status)
 
 
 def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal):
@@ -151,26 +163,16 @@ def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal):
     error = None
     deadline = time.monotonic() + timeout
     if stdin == "terminal":
-        while raw_terminal and termios.tcgetattr(fd)[3] & termios.ICANON:
-            if time.monotonic() >= deadline:
-                error = "the terminal was never put in raw mode"
-                break
-            read_screen(fd, screen, 0.01)
-        os.write(fd, ANSWERS + b"\r")
-    while error is None and read_screen(fd, screen,
-                                        deadline - time.monotonic()):
-        pass
-    if error is None and time.monotonic() >= deadline:
-        error = "the program did not end"
-    if error:
-        os.kill(pid, 9)
-    _, status = os.waitpid(pid, 0)
-    os.close(fd)
+        if raw_terminal:
+            error = wait_for_raw_mode(fd, screen, deadline)
+        if error is None:
+            os.write(fd, ANSWERS + b"\r")
+    error, status = wait_for_end(pid, fd, screen, error, deadline)
     out = b""
     if stdout == "file":
         with open(out_path, "rb") as f:
             out = f.read()
-    return error, bytes(screen), out, os.waitstatus_to_exitcode(status)
+    return error, bytes(screen), out, status
 
 
 def check_sides(command, args):
