@@ -10,6 +10,7 @@ namespace quorle_cut {
 namespace {
 
 constexpr char kNoSpace[] = "No space left on device";
+constexpr char kFolder[] = "Is a directory";
 
 os_error missing() {
   os_error error;
@@ -190,15 +191,16 @@ std::unique_ptr<input_file> memory_platform::system_open_read(
     *error = missing();
     return nullptr;
   }
-  if (facts_of(name).kind == file_kind::kFolder) {
-    error->reason = "Is a directory";
+  const file_facts facts = facts_of(name);
+  if (facts.kind == file_kind::kFolder) {
+    error->reason = kFolder;
     return nullptr;
   }
   auto data = files.find(file);
   return std::make_unique<memory_input>(
       data == files.end() ? std::string() : data->second, read_chunk,
       find_or_never(read_fails_after, name),
-      find_or_never(memory_fails_after, name), &short_reads, facts_of(name).id);
+      find_or_never(memory_fails_after, name), &short_reads, facts.id);
 }
 
 std::unique_ptr<output_file> memory_platform::system_open_write(
@@ -211,12 +213,12 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
     return nullptr;
   }
   const std::string file = resolve(name);
-  if (exists(file) && facts_of(name).kind == file_kind::kFolder) {
-    error->reason = "Is a directory";
+  *facts = facts_of(name);
+  if (exists(file) && facts->kind == file_kind::kFolder) {
+    error->reason = kFolder;
     return nullptr;
   }
   std::string& data = files[file];
-  *facts = facts_of(name);
   auto close_fault = close_fails.find(name);
   return std::make_unique<memory_output>(
       &data, find_or_never(write_limit, name),
@@ -232,7 +234,7 @@ bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
     return false;
   }
   if (facts->kind == file_kind::kFolder) {
-    error->reason = "Is a directory";
+    error->reason = kFolder;
     return false;
   }
   return true;
