@@ -212,7 +212,7 @@ bool keyword_finder::matches_at(std::string_view text, std::size_t at,
 bool keyword_finder::ends_in_line_end(std::string_view text,
                                       std::size_t at) const {
   std::size_t end = at + keyword_.size();
-  return keyword_.back() == kCr && end < text.size() && text[end] == kLf;
+  return block_end(text, end, false) != end;
 }
 
 std::size_t keyword_finder::find_two_way(std::string_view text,

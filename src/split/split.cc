@@ -150,9 +150,7 @@ void cutter::copy_piece(text_writer& writer) {
 std::size_t cutter::find_cut(std::string_view text) const {
   if (!finder_.keyword().empty()) return finder_.find(text);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == kLf) continue;
-    if (text[i] == kCr && i + 1 < text.size() && text[i + 1] == kLf) continue;
-    return i;
+    if (!in_line_end(text, i)) return i;
   }
   return std::string_view::npos;
 }
@@ -169,8 +167,7 @@ std::size_t cutter::without_held_back(std::string_view text) const {
       std::max(take, text.size() - std::min(text.size(), kNearEnd));
   std::size_t lf = text.substr(near).rfind(kLf);
   if (lf != std::string_view::npos) take = near + lf + 1;
-  if (take > 0 && take < text.size() && text[take - 1] == kCr) --take;
-  return take;
+  return block_end(text, take, false);
 }
 
 void run(platform& os, const report_fn& report, std::size_t block,

@@ -1,5 +1,6 @@
 #include "textio/join.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -49,7 +50,8 @@ std::size_t join_rest(const char* data, std::size_t in, std::size_t size,
         found == nullptr
             ? size
             : static_cast<std::size_t>(static_cast<const char*>(found) - data);
-    std::size_t end = lf < size && lf > in && data[lf - 1] == kCr ? lf - 1 : lf;
+    std::size_t end =
+        lf < size ? std::max(in, line_end_begin({data, size}, lf)) : size;
     std::memcpy(to + out, data + in, end - in);
     out += end - in;
     in = lf + 1;

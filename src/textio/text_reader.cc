@@ -78,7 +78,8 @@ bool text_reader::read_more() {
     }
     // A CR that ends the bytes read waits for the next read, which shows
     // whether an LF follows it.
-    if (raw_end > start && buffer_[raw_end - 1] == kCr && !input_over_) {
+    const std::string_view got_text(buffer_.data() + start, raw_end - start);
+    if (block_end(got_text, got_text.size(), !input_over_) < got_text.size()) {
       pending_cr_ = true;
       --raw_end;
     }

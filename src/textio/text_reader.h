@@ -18,8 +18,8 @@ namespace quorle_cut {
 // What a text_reader hands out for a line end of the file.
 enum class line_ends {
   kTranslate,  // text mode: CR LF comes out as LF
-  kAsRead,     // CR LF or LF, as in the file; a block never ends between a
-               // CR and its LF
+  kAsRead,     // CR LF or LF, as in the file, in blocks that keep to
+               // block_end() (line_end.h)
 };
 
 // Two flags tell a caller what happened: at_end once the input is

@@ -109,12 +109,11 @@ void text_writer::write_joined(std::string_view text) {
   if (failed_) return;
   while (!text.empty()) {
     if (size_ == capacity_ && !drain()) return;
-    std::size_t take = std::min(text.size(), capacity_ - size_);
-    // Never part a CR from its LF, which would make the CR a character:
-    // take the pair whole (it writes nothing) or leave it for the next turn.
-    if (take < text.size() && text[take - 1] == kCr && text[take] == kLf) {
-      take = take == 1 ? 2 : take - 1;
-    }
+    // A CR LF that does not fit is left for the next turn, or, where it
+    // comes first, taken whole: it writes nothing.
+    std::size_t take =
+        block_end(text, std::min(text.size(), capacity_ - size_), false);
+    if (take == 0) take = kCrLf.size();
     size_ += copy_joined(text.data(), take, buffer_.get() + size_);
     text.remove_prefix(take);
   }

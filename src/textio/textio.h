@@ -1,5 +1,5 @@
-// What the text streams share: the special bytes of a DOS text file, the
-// sizes of the file blocks, and the wording of a failure message.
+// What the text streams share: the sizes of the file blocks and the wording
+// of a failure message; the special bytes come from line_end.h.
 #ifndef QUORLE_CUT_TEXTIO_TEXTIO_H_
 #define QUORLE_CUT_TEXTIO_TEXTIO_H_
 
@@ -9,13 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace quorle_cut {
+#include "textio/line_end.h"
 
-constexpr char kLf = '\n';
-constexpr char kCr = '\r';
-constexpr char kCtrlZ = '\x1a';
-// A line end as it stands in a DOS text file.
-constexpr std::string_view kCrLf = "\r\n";
+namespace quorle_cut {
 
 // How many bytes a file stream reads or writes at a time.
 constexpr std::size_t kFileBlock = 256 * 1024;

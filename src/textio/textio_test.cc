@@ -3,9 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace quorle_cut {
 namespace {
+
+// The one line-end rule: a CR belongs to a line end only with its LF, and no
+// block ends between the two, wherever the block would end.
+TEST(LineEnd, ABlockNeverEndsBetweenACrAndItsLf) {
+  static const struct {
+    std::string_view text;
+    std::size_t end;
+    bool more;
+    std::size_t block_end;
+  } cases[] = {
+      {"ab\r\ncd", 3, false, 2},  // between CR and LF: before the CR
+      {"ab\r\ncd", 4, false, 4},  // after the pair
+      {"ab\r\ncd", 2, false, 2},  // before the pair
+      {"ab\rcd", 3, false, 3},    // a lone CR is a character
+      {"ab\r", 3, true, 2},       // the LF may come in the next read
+      {"ab\r", 3, false, 3},      // nothing follows: the CR is a character
+      {"\r\n", 1, false, 0},      // the pair comes first
+      {"ab", 0, true, 0},        {"a\n", 2, true, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(block_end(c.text, c.end, c.more), c.block_end)
+        << testing::PrintToString(std::string(c.text)) << " at " << c.end;
+  }
+  const std::string_view text = "a\r\nb\nc\rd\r";
+  const bool in_end[] = {false, true,  true,  false, true,
+                         false, false, false, false};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    EXPECT_EQ(in_line_end(text, i), in_end[i]) << i;
+  }
+  EXPECT_EQ(line_end_begin(text, 2), 1u);  // CR LF
+  EXPECT_EQ(line_end_begin(text, 4), 4u);  // LF alone
+}
 
 // A name in a message never carries a control byte that a terminal would
 // act on; other bytes, those of Shift-JIS or UTF-8 names and the backslash
