@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::size_t fail_at = raw.size();
   if (fault & 1) {
     fail_at = ((fault >> 1) << 8 | fault_low) % (raw.size() + 1);
-    os.read_fails_after[quorle_cut::kSettingsFile] = fail_at;
+    os.fault[quorle_cut::kSettingsFile].read_fails_after = fail_at;
   }
 
   std::vector<std::string> reports;

@@ -57,6 +57,12 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
+// Whether text in code page `page` can look like UTF-8: a code page of
+// two-byte characters (Windows' Japanese, Chinese and Korean).
+bool two_byte_code_page(unsigned page) {
+  return page == 932 || page == 936 || page == 949 || page == 950;
+}
+
 // A file without a byte order mark is taken for UTF-8 text when lines 1 to
 // 4 are UTF-8 and not ASCII alone, and the system's code page is not one
 // whose text can look like UTF-8.
@@ -69,7 +75,7 @@ bool looks_like_utf8(platform& os, const settings& values) {
     if (!is_utf8(*line)) return false;
     ascii = false;
   }
-  return !ascii && !os.code_page_looks_like_utf8();
+  return !ascii && !two_byte_code_page(os.code_page());
 }
 
 // Every read runs, whatever the ones before met: once the end of the file
@@ -107,67 +113,44 @@ void read_file(platform& os, text_reader& file, const report_fn& report,
   if (marked || looks_like_utf8(os, *values)) os.use_utf8_names(true);
 }
 
-// The questions, for want of a settings file.
-void ask(platform& os, console& con, const report_fn& report, settings* values,
-         settings_origin* origin, std::string* reading) {
-  const text_reader& answers = con.standard_input();
-  *reading = answers.label();
-  prompt_settings(con, values);
-  reading->clear();
+}  // namespace
+
+settings_loader::settings_loader(platform& os, console& con)
+    : os_(os), con_(con) {
+  file_.open(os, kSettingsFile);
+  opened_ = !file_.failed();
+}
+
+settings_loader::~settings_loader() {
+  if (!opened_) return;
+  con_.console_out.write_text("initializing.");
+  con_.console_out.end_line();
+}
+
+const std::string& settings_loader::label() const {
+  return opened_ ? file_.label() : con_.standard_input().label();
+}
+
+settings settings_loader::load(const report_fn& report,
+                               settings_origin* origin) {
+  *origin = settings_origin();
+  settings values;
+  if (opened_) {
+    origin->from_file = true;
+    read_file(os_, file_, report, &values, origin);
+    return values;
+  }
+  if (!file_.not_found()) {
+    report(file_.error());
+    origin->file_unopened = true;
+  }
+  prompt_settings(con_, &values);
   // The answers before a read error may be cut short too.
+  const text_reader& answers = con_.standard_input();
   if (!answers.error().empty()) {
     origin->usable = false;
     report(answers.error());
-    return;
   }
-  file_facts facts;
-  if (!os.standard_input_is_console() &&
-      os.standard_stream_facts(standard_stream::kInput, &facts) &&
-      (facts.kind == file_kind::kFile || facts.kind == file_kind::kFifo)) {
-    origin->answers = facts.id;
-  }
-}
-
-}  // namespace
-
-settings load_settings(platform& os, console& con, const report_fn& report,
-                       settings_origin* origin, std::string* reading) {
-  *origin = settings_origin();
-  // Says "initializing." once a settings file that could be opened is left,
-  // whatever reading it met, memory that runs out included; the values are
-  // gone by then, and their memory with them.
-  struct initializing {
-    console& con;
-    bool opened = false;
-    ~initializing() {
-      if (!opened) return;
-      con.console_out.write_text("initializing.");
-      con.console_out.end_line();
-    }
-  } said{con};
-  settings values;
-  text_reader file;
-  file.open(os, kSettingsFile);
-  said.opened = !file.failed();
-  if (file.failed()) {
-    if (!file.not_found()) {
-      report(file.error());
-      origin->file_unopened = true;
-      // A settings file that cannot be read is still no piece to empty.
-      file_facts facts;
-      os_error error;
-      if (os.look_up(kSettingsFile, &facts, &error)) {
-        origin->settings_file = facts.id;
-      }
-    }
-    ask(os, con, report, &values, origin, reading);
-    return values;
-  }
-  origin->from_file = true;
-  origin->settings_file = file.id();
-  *reading = file.label();
-  read_file(os, file, report, &values, origin);
-  reading->clear();
   return values;
 }
 

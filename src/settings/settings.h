@@ -3,11 +3,11 @@
 #ifndef QUORLE_CUT_SETTINGS_SETTINGS_H_
 #define QUORLE_CUT_SETTINGS_SETTINGS_H_
 
-#include <optional>
 #include <string>
 
 #include "textio/console.h"
 #include "textio/platform.h"
+#include "textio/text_reader.h"
 #include "textio/textio.h"
 
 namespace quorle_cut {
@@ -34,25 +34,38 @@ struct settings_origin {
   // out, a file of UTF-16 text): a value may be cut short, or be no text at
   // all, and name another file, so nothing may be made with them.
   bool usable = true;
-  // The settings file, which no piece may empty, when it exists.
-  std::optional<file_id> settings_file;
-  // Standard input, when it gave the answers and is a file or a pipe: it
-  // cannot be the input too, for what it held is gone into the answers.
-  std::optional<file_id> answers;
 };
 
-// Reads the settings file: lines 1 to 4 are the first four values, then the
-// header up to the first '%' and the footer up to the next. Missing values
-// stay empty. A UTF-8 byte order mark at its start is skipped; a file of
-// UTF-16 text is refused. Writes "initializing." when the file could be
-// opened; otherwise calls prompt_settings. Names from a UTF-8 file reach
-// the system as UTF-8 text (see platform::use_utf8_names). A file that exists
-// but cannot be opened or read is reported, and so is a read error on
-// standard input; *origin tells the rest. *reading names what is being
-// read, for a message when memory runs out: 'quorle_cut.ini' or standard
-// input; empty when done.
-settings load_settings(platform& os, console& con, const report_fn& report,
-                       settings_origin* origin, std::string* reading);
+// Reads the settings of a run. Made, it has opened the settings file; left,
+// it says "initializing." when that open succeeded, whatever reading met,
+// memory that ran out included.
+class settings_loader {
+ public:
+  settings_loader(platform& os, console& con);
+  ~settings_loader();
+  settings_loader(const settings_loader&) = delete;
+  settings_loader& operator=(const settings_loader&) = delete;
+
+  // What load() reads: 'quorle_cut.ini', or standard input when the file
+  // could not be opened.
+  const std::string& label() const;
+
+  // Reads the settings file: lines 1 to 4 are the first four values, then
+  // the header up to the first '%' and the footer up to the next. Missing
+  // values stay empty. A UTF-8 byte order mark at its start is skipped; a
+  // file of UTF-16 text is refused. When the file could not be opened, asks
+  // prompt_settings instead. Names from a UTF-8 file reach the system as
+  // UTF-8 text (see platform::use_utf8_names). A file that exists but
+  // cannot be opened or read is reported, and so is a read error on
+  // standard input; *origin tells the rest.
+  settings load(const report_fn& report, settings_origin* origin);
+
+ private:
+  platform& os_;
+  console& con_;
+  text_reader file_;
+  bool opened_ = false;
+};
 
 // Asks for the first four values, one word each, on the console.
 void prompt_settings(console& con, settings* values);

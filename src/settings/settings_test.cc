@@ -25,9 +25,11 @@ class SettingsTest : public ::testing::Test {
   settings load() {
     console con(*os_);
     auto report = [this](const std::string& m) { reports_.push_back(m); };
-    std::string reading = "not set";
-    settings values = load_settings(*os_, con, report, &origin_, &reading);
-    EXPECT_EQ(reading, "");
+    settings values;
+    {
+      settings_loader loader(*os_, con);
+      values = loader.load(report, &origin_);
+    }
     con.finish(report);
     stdout_ = os_->standard_output_data;
     return values;
@@ -82,21 +84,17 @@ TEST_F(SettingsTest, FileShapes) {
   }
 }
 
-TEST_F(SettingsTest, FileReadIsKeptFromThePieces) {
+TEST_F(SettingsTest, FileReadIsToldAsTheOrigin) {
   os_->files[kSettingsFile] = "in\nout\nkey\next\n";
   load();
   EXPECT_TRUE(origin_.from_file);
   EXPECT_TRUE(origin_.usable);
-  file_facts facts;
-  os_error error;
-  ASSERT_TRUE(os_->look_up(kSettingsFile, &facts, &error));
-  EXPECT_TRUE(origin_.settings_file && *origin_.settings_file == facts.id);
 }
 
 // The values after a read error may be cut short: they are not for use.
 TEST_F(SettingsTest, ReadErrorIsReportedAndTheValuesAreNotUsable) {
   os_->files[kSettingsFile] = "in\nout\nkey\next\n";
-  os_->read_fails_after[kSettingsFile] = 6;
+  os_->fault[kSettingsFile].read_fails_after = 6;
   EXPECT_EQ(show(load()), "[in][out][][][][]");
   EXPECT_EQ(stdout_, "initializing.\r\n");
   EXPECT_FALSE(origin_.usable);
@@ -141,7 +139,6 @@ TEST_F(SettingsTest, PromptsWhenThereIsNoFile) {
   EXPECT_EQ(stdout_, labels());
   EXPECT_TRUE(reports_.empty());
   EXPECT_FALSE(origin_.from_file);
-  EXPECT_FALSE(origin_.settings_file);
 }
 
 TEST_F(SettingsTest, PromptsOnEmptyInputLeaveFieldsEmpty) {
@@ -150,7 +147,7 @@ TEST_F(SettingsTest, PromptsOnEmptyInputLeaveFieldsEmpty) {
 }
 
 TEST_F(SettingsTest, FileThatCannotBeOpenedIsReportedThenPrompts) {
-  os_->open_fails[kSettingsFile] = "Is a directory";
+  os_->fault[kSettingsFile].open_fails = "Is a directory";
   os_->standard_input_data = "a b\nc\r\nd";
   EXPECT_EQ(show(load()), "[a][b][c][d][][]");
   EXPECT_EQ(reports_, std::vector<std::string>{
@@ -206,7 +203,7 @@ TEST_F(SettingsTest, ByteOrderMarksAndUtf8Names) {
       os_ = std::make_unique<memory_platform>();
       reports_.clear();
       os_->files[kSettingsFile] = c.file;
-      os_->multibyte_code_page = c.multibyte_code_page;
+      os_->system_code_page = c.multibyte_code_page ? 932 : 1252;
       os_->read_chunk = chunk;
       const std::string label =
           std::string(c.label) + (chunk == 1 ? ", one byte a read" : "");
@@ -234,35 +231,6 @@ TEST_F(SettingsTest, AnswersAreNeverTakenForUtf8Names) {
   os_->standard_input_data = "\xC3\xBC.txt p K txt\n";
   EXPECT_EQ(show(load()), "[\xC3\xBC.txt][p][K][txt][][]");
   EXPECT_FALSE(os_->utf8_names);
-}
-
-// Standard input that gave the answers is known by its identity when it is
-// a file or a pipe, so that the input cannot be it; a terminal is not.
-TEST_F(SettingsTest, AnswersFromAFileOrAPipeAreKnownByIdentity) {
-  const struct {
-    const char* label;
-    bool console;
-    std::string file;
-    bool known;
-  } cases[] = {
-      {"a pipe", false, "", true},
-      {"a file", false, "answers.txt", true},
-      {"a terminal", true, "", false},
-  };
-  for (const auto& c : cases) {
-    os_ = std::make_unique<memory_platform>();
-    os_->standard_input_data = "in.txt p K txt\n";
-    os_->standard_input_console = c.console;
-    os_->standard_input_file = c.file;
-    if (!c.file.empty()) os_->files[c.file] = os_->standard_input_data;
-    load();
-    file_facts facts;
-    ASSERT_TRUE(os_->standard_stream_facts(standard_stream::kInput, &facts));
-    EXPECT_EQ(origin_.answers.has_value(), c.known) << c.label;
-    if (c.known) {
-      EXPECT_TRUE(*origin_.answers == facts.id) << c.label;
-    }
-  }
 }
 
 }  // namespace

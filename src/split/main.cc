@@ -6,6 +6,7 @@
 // Exit status: 0 success, 1 a failure during a run (each one told on
 // standard error), 2 a usage error.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,7 +68,21 @@ int print(const std::string& text) {
   return kSuccess;
 }
 
+// A reader of standard output that has gone away must not kill a run: the
+// write fails with EPIPE instead and the pieces are still made. Nor must a
+// file size limit (ulimit -f): the write that meets it fails with EFBIG,
+// that piece is told, and the later pieces are made.
+void survive_signals() {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 int cut(quorle_cut::run_mode mode) {
+  survive_signals();
   bool failed = false;
   quorle_cut::run(
       quorle_cut::native_platform(),

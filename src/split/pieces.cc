@@ -1,23 +1,59 @@
 #include "split/pieces.h"
 
+#include <utility>
+
 namespace quorle_cut {
 
 piece_guard::piece_guard(platform& os, piece_namer name_of)
     : os_(os), name_of_(std::move(name_of)) {}
 
-void piece_guard::keep(const file_id& id, std::string reason) {
-  kept_.emplace_back(id, std::move(reason));
+void piece_guard::keep(const file_id& id, const char* reason) {
+  kept_.push_back({id, reason});
 }
 
-std::string piece_guard::admit(std::int64_t number, const file_facts& found) {
-  for (const auto& kept : kept_) {
-    if (kept.first == found.id) return kept.second;
+void piece_guard::keep_run_files(const settings_origin& origin) {
+  // A settings file that could not be read is still no piece to empty.
+  file_facts facts;
+  os_error error;
+  if (os_.look_up(kSettingsFile, &facts, &error)) {
+    keep(facts.id, "it is the settings file");
   }
-  if (found.kind == file_kind::kDosDevice) {
-    return "Windows reserves this name for a device";
+  // No piece may go into a standard stream that is a file (quorle_cut >
+  // p0000.txt).
+  const struct {
+    standard_stream which;
+    const char* reason;
+  } streams[] = {{standard_stream::kOutput, "it is standard output"},
+                 {standard_stream::kError, "it is standard error"}};
+  for (const auto& s : streams) {
+    if (os_.standard_stream_facts(s.which, &facts) &&
+        facts.kind == file_kind::kFile) {
+      keep(facts.id, s.reason);
+    }
   }
+  // Standard input that gave the answers cannot be the input too, for what
+  // it held is gone into the answers.
+  if (!origin.from_file &&
+      os_.standard_stream_facts(standard_stream::kInput, &facts) &&
+      !facts.console &&
+      (facts.kind == file_kind::kFile || facts.kind == file_kind::kFifo)) {
+    answers_ = facts.id;
+  }
+}
+
+refusal piece_guard::admit_input(const file_id& id) {
+  if (answers_ == id) return "it is standard input, which gave the answers";
+  keep(id, "it is the input file");
+  return std::nullopt;
+}
+
+refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
+  for (const kept_file& kept : kept_) {
+    if (kept.id == found.id) return kept.reason;
+  }
+  if (found.reserved_name) return "Windows reserves this name for a device";
   // What goes into a FIFO or a device is not kept there to be lost.
-  if (found.kind != file_kind::kFile) return "";
+  if (found.kind != file_kind::kFile) return std::nullopt;
   if (!remembering_ && (found.is_link || found.links > 1)) {
     remembering_ = true;
     for (std::int64_t earlier = 0; earlier < number; ++earlier) {
@@ -29,30 +65,25 @@ std::string piece_guard::admit(std::int64_t number, const file_facts& found) {
       }
     }
   }
-  if (!remembering_) return "";
+  if (!remembering_) return std::nullopt;
   auto piece = pieces_.emplace(found.id, number);
-  if (piece.second) return "";
+  if (piece.second) return std::nullopt;
   return "it is " + quote_name(name_of_(piece.first->second)) +
          ", a piece of this run";
 }
 
-void piece_failures::tell(const char* verb, const std::string& label,
-                          const std::string& reason) {
-  std::string key = std::string(verb) + '\0' + reason;
+void piece_failures::tell(const stream_failure& failed) {
+  if (failed.empty()) return;
+  std::string key = std::string(failed.verb) + '\0' + failed.reason;
   auto found = index_.emplace(std::move(key), alike_.size());
-  if (found.second) alike_.push_back({verb, reason, 0, 0, ""});
+  if (found.second) alike_.push_back({failed.verb, failed.reason, 0, 0, ""});
   alike& a = alike_[found.first->second];
   if (++a.told <= kToldAlike) {
-    report_(failure(verb, label, reason));
+    report_(failed.message());
   } else {
     ++a.more;
-    a.last = label;
+    a.last = failed.label;
   }
-}
-
-void piece_failures::tell(const text_writer& piece) {
-  if (piece.error().empty()) return;
-  tell(piece.error_verb(), piece.label(), piece.error_reason());
 }
 
 void piece_failures::finish() {
@@ -62,18 +93,6 @@ void piece_failures::finish() {
     report_(std::to_string(a.more) + " more pieces could not be " + done +
             ": " + a.reason + " (the last " + a.last + ")");
   }
-}
-
-void piece_files::begin(std::int64_t number, const std::string& name,
-                        text_writer& piece) {
-  piece.open(os_, name, [this, number](const file_facts& found) {
-    return guard_.admit(number, found);
-  });
-}
-
-void piece_files::end(text_writer& piece) {
-  piece.close();
-  failures_.tell(piece);
 }
 
 namespace {
@@ -99,36 +118,42 @@ std::string written_into(const file_facts& found) {
 
 }  // namespace
 
-void piece_preview::begin(std::int64_t number, const std::string& name,
-                          text_writer& piece) {
+void piece_sink::begin(std::int64_t number, const std::string& name,
+                       text_writer& piece) {
+  if (preview_ == nullptr) {
+    piece.open(os_, name, [this, number](const file_facts& found) {
+      return guard_.admit(number, found);
+    });
+    return;
+  }
   label_ = quote_name(name);
-  refusal_.clear();
   std::string where;
   file_facts found;
   os_error error;
   if (os_.look_up(name, &found, &error)) {
-    refusal_ = guard_.admit(number, found);
+    refused_ = guard_.admit(number, found);
     where = written_into(found);
-  } else if (error.not_found) {
-    where = ", new";
   } else {
-    refusal_ = error.reason;
+    refused_.reset();
+    where = ", new";
+    if (!error.not_found) refused_ = error.reason;
   }
-  where_ = link_clause(found) + (refusal_.empty() ? where : ", would fail");
-  counter_.bytes = 0;
-  piece.attach(counter_, label_);
+  where_ = link_clause(found) + (refused_ ? ", would fail" : where);
+  counted_.bytes = 0;
+  piece.attach(counted_, label_);
 }
 
-void piece_preview::end(text_writer& piece) {
+void piece_sink::end(text_writer& piece) {
   piece.close();
-  out_.write_text(label_ + ": " + std::to_string(counter_.bytes) + " bytes" +
-                  where_);
-  out_.end_line();
-  if (!refusal_.empty()) failures_.tell("create", label_, refusal_);
+  if (preview_ == nullptr) {
+    failures_.tell(piece.error());
+    return;
+  }
+  tell(label_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
+  if (refused_) failures_.tell({"create", label_, *refused_});
 }
 
-void piece_preview::list_left_over(std::int64_t next,
-                                   const piece_namer& name_of) {
+void piece_sink::list_left_over(std::int64_t next, const piece_namer& name_of) {
   for (;; ++next) {
     const std::string name = name_of(next);
     // Only a file: a name that Windows keeps for a device leads to it
@@ -138,9 +163,13 @@ void piece_preview::list_left_over(std::int64_t next,
     if (!os_.look_up(name, &found, &error) || found.kind != file_kind::kFile) {
       return;
     }
-    out_.write_text(quote_name(name) + ": left from an earlier run");
-    out_.end_line();
+    tell(quote_name(name) + ": left from an earlier run");
   }
+}
+
+void piece_sink::tell(const std::string& line) {
+  preview_->write_text(line);
+  preview_->end_line();
 }
 
 }  // namespace quorle_cut

@@ -79,7 +79,7 @@ TEST(PieceGuard, RefusesWhatMustBeKept) {
        "cannot create 'p0001.txt': it is standard error"},
       {"a device that Windows keeps a name for",
        [](memory_platform& os) {
-         os.kinds["p0001.txt"] = file_kind::kDosDevice;
+         os.reserved_names.insert("p0001.txt");
          os.files["p0001.txt"] = "";  // what the device is given
        },
        {{"p0000.txt", "a"}, {"p0001.txt", ""}, {"p0002.txt", "Kc"}},
@@ -113,6 +113,44 @@ TEST(PieceGuard, RefusesWhatMustBeKept) {
     EXPECT_EQ(r.after, want) << c.label;
     EXPECT_EQ(r.out, kThree) << c.label;
     EXPECT_EQ(r.reports, std::vector<std::string>{c.report}) << c.label;
+  }
+}
+
+// Standard input that gave the answers is known by its identity when it is
+// a file or a pipe, and the input cannot be it, for what it held is gone
+// into the answers; a terminal can be read again.
+TEST(PieceGuard, TheInputIsNeverTheStandardInputThatGaveTheAnswers) {
+  const struct {
+    const char* label;
+    bool console;
+    std::string file;  // what standard input is redirected from
+    bool refused;
+  } cases[] = {
+      {"a pipe", false, "", true},
+      {"a file", false, "in.txt", true},
+      {"a terminal", true, "", false},
+  };
+  for (const auto& c : cases) {
+    outcome r = run_with([&c](memory_platform& os) {
+      os.files.erase(kSettingsFile);
+      os.standard_input_data = "in.txt p K txt\n";
+      os.standard_input_console = c.console;
+      os.standard_input_file = c.file;
+      // A pipe or a terminal: the stream's own identity.
+      if (c.file.empty()) os.ids["in.txt"] = {0, 1};
+    });
+    if (c.refused) {
+      EXPECT_EQ(r.reports,
+                std::vector<std::string>{
+                    "cannot open 'in.txt': it is standard input, which gave "
+                    "the answers"})
+          << c.label;
+      EXPECT_EQ(r.out, "0 files has made." + quorle_cut_test::labels())
+          << c.label;
+    } else {
+      EXPECT_TRUE(r.reports.empty()) << c.label;
+      EXPECT_EQ(r.after.count("p0002.txt"), 1u) << c.label;
+    }
   }
 }
 
@@ -168,9 +206,9 @@ TEST(PieceFailures, TheSameFailureIsToldTenTimesThenCounted) {
       char name[16];
       std::snprintf(name, sizeof name, "p%04d.txt", i);
       if (i % 2 == 0) {
-        os.create_fails[name] = "No such file or directory";
+        os.fault[name].create_fails = "No such file or directory";
       } else if (i < 26) {
-        os.write_limit[name] = 0;
+        os.fault[name].write_limit = 0;
       }
     }
   });
@@ -205,7 +243,9 @@ TEST(OutOfMemory, IsToldOnceWithWhatWasBeingRead) {
     run_mode mode = run_mode::kCut;
   } cases[] = {
       {"the settings file",
-       [](memory_platform& os) { os.memory_fails_after[kSettingsFile] = 2; },
+       [](memory_platform& os) {
+         os.fault[kSettingsFile].memory_fails_after = 2;
+       },
        "initializing.\r\n0 files has made.",
        "out of memory while reading 'quorle_cut.ini'"},
       {"the answers",
@@ -217,13 +257,13 @@ TEST(OutOfMemory, IsToldOnceWithWhatWasBeingRead) {
        "0 files has made." + quorle_cut_test::labels(1),
        "out of memory while reading standard input"},
       {"the input",
-       [](memory_platform& os) { os.memory_fails_after["in.txt"] = 4; },
+       [](memory_platform& os) { os.fault["in.txt"].memory_fails_after = 4; },
        "initializing.\r\nstart\r\n2 files has made.",
        "out of memory while reading 'in.txt'"},
       // The piece being counted is closed as in a run, and nothing is told
       // of it.
       {"the input, in a dry run",
-       [](memory_platform& os) { os.memory_fails_after["in.txt"] = 4; },
+       [](memory_platform& os) { os.fault["in.txt"].memory_fails_after = 4; },
        "initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
        "2 files would be made.",
        "out of memory while reading 'in.txt'", run_mode::kDryRun},

@@ -18,9 +18,6 @@ constexpr std::size_t kNearEnd = 4096;
 // The fewest digits of a piece number in a piece's name.
 constexpr std::size_t kPieceDigits = 4;
 
-constexpr char kGaveTheAnswers[] =
-    "it is standard input, which gave the answers";
-
 std::string no_input_named(const settings_origin& origin) {
   const std::string ini = quote_name(kSettingsFile);
   if (origin.from_file) {
@@ -31,63 +28,113 @@ std::string no_input_named(const settings_origin& origin) {
          " and standard input gave no answer)";
 }
 
-// How far a run got; it outlives memory that runs out.
-struct progress {
-  std::int64_t piece_count = 0;
-  // What is being read, for the message when memory runs out.
-  std::string reading;
-  bool making = false;  // a piece is open and not yet closed
-};
+// One run of the program: load the settings, cut the input into pieces,
+// report the count. It holds what it has done so far, which outlives
+// memory that runs out: the count, what it is reading, the piece it is
+// making.
+class program_run {
+ public:
+  program_run(platform& os, const report_fn& report, std::size_t block,
+              run_mode mode)
+      : os_(os),
+        report_(report),
+        block_(block),
+        mode_(mode),
+        con_(os),
+        failures_(report),
+        piece_(block),
+        guard_(os, name_of()),
+        sink_(os, guard_, failures_, dry_run() ? &con_.console_out : nullptr) {}
 
-// No piece may go into a standard stream that is a file (quorle_cut >
-// p0000.txt).
-void keep_standard_streams(platform& os, piece_guard* guard) {
-  const struct {
-    standard_stream which;
-    const char* reason;
-  } streams[] = {{standard_stream::kOutput, "it is standard output"},
-                 {standard_stream::kError, "it is standard error"}};
-  for (const auto& s : streams) {
-    file_facts facts;
-    if (os.standard_stream_facts(s.which, &facts) &&
-        facts.kind == file_kind::kFile) {
-      guard->keep(facts.id, s.reason);
+  void load() {
+    settings_loader from(os_, con_);
+    reading_ = from.label();
+    values_ = from.load(report_, &origin_);
+    reading_.clear();
+  }
+
+  // Settings whose read failed may hold a value cut short: with them the
+  // input is not opened and no piece is made.
+  void cut() {
+    if (!origin_.usable) return;
+    guard_.keep_run_files(origin_);
+    if (values_.input_file.empty()) {
+      report_(no_input_named(origin_));
+    } else {
+      cut_input();
     }
+    if (dry_run()) sink_.list_left_over(count_, name_of());
   }
-}
 
-// Opens the input file, says "start" and cuts the input into pieces, which
-// `pieces` makes under the guard's eye.
-void cut_input(platform& os, console& con, const settings& values,
-               const settings_origin& origin, piece_guard& guard,
-               piece_maker& pieces, text_writer& piece, const report_fn& report,
-               std::size_t block, progress* at) {
-  cutter input(values.cut_keyword, block);
-  input.open(os, values.input_file);
-  if (input.failed()) {
-    report(input.error());
-    return;
+  // The settings and the cut are gone, and their memory with them; the
+  // piece being made keeps what it was given and is closed and told like
+  // any other.
+  void out_of_memory() {
+    values_ = settings();
+    if (making_) {
+      piece_.close();
+      failures_.tell(piece_.error());
+    }
+    report_(quorle_cut::out_of_memory(reading_));
   }
-  if (origin.answers && *origin.answers == input.id()) {
-    report(failure("open", input.label(), kGaveTheAnswers));
-    return;
+
+  void report_count() {
+    failures_.finish();
+    con_.console_out.write_number(count_);
+    con_.console_out.write_text(dry_run() ? " files would be made."
+                                          : " files has made.");
+    con_.finish(report_);
   }
-  at->reading = input.label();
-  con.console_out.write_text("start");
-  con.console_out.end_line();
-  guard.keep(input.id(), "it is the input file");
-  while (!input.at_end()) {
-    const std::int64_t number = at->piece_count++;
-    pieces.begin(number, piece_name(values, number), piece);
-    at->making = true;
-    piece.write_text(values.header);
-    input.copy_piece(piece);
-    piece.write_text(values.footer);
-    at->making = false;
-    pieces.end(piece);
+
+ private:
+  bool dry_run() const { return mode_ == run_mode::kDryRun; }
+  piece_namer name_of() {
+    return [this](std::int64_t n) { return piece_name(values_, n); };
   }
-  if (!input.error().empty()) report(input.error());
-}
+
+  // Opens the input file, says "start" and cuts the input into pieces.
+  void cut_input() {
+    cutter input(values_.cut_keyword, block_);
+    input.open(os_, values_.input_file);
+    if (input.failed()) {
+      report_(input.error());
+      return;
+    }
+    if (refusal refused = guard_.admit_input(input.id())) {
+      report_(failure("open", input.label(), *refused));
+      return;
+    }
+    reading_ = input.label();
+    con_.console_out.write_text("start");
+    con_.console_out.end_line();
+    while (!input.at_end()) {
+      const std::int64_t number = count_++;
+      sink_.begin(number, piece_name(values_, number), piece_);
+      making_ = true;
+      piece_.write_text(values_.header);
+      input.copy_piece(piece_);
+      piece_.write_text(values_.footer);
+      making_ = false;
+      sink_.end(piece_);
+    }
+    if (!input.error().empty()) report_(input.error());
+  }
+
+  platform& os_;
+  const report_fn& report_;
+  std::size_t block_;
+  run_mode mode_;
+  console con_;
+  piece_failures failures_;
+  text_writer piece_;
+  settings values_;
+  settings_origin origin_;
+  piece_guard guard_;
+  piece_sink sink_;
+  std::int64_t count_ = 0;
+  std::string reading_;  // for the message when memory runs out
+  bool making_ = false;  // a piece is open and not yet closed
+};
 
 }  // namespace
 
@@ -172,56 +219,14 @@ std::size_t cutter::without_held_back(std::string_view text) const {
 
 void run(platform& os, const report_fn& report, std::size_t block,
          run_mode mode) {
-  console con(os);
-  piece_failures failures(report);
-  // Outside the try, so that the piece being made when memory runs out
-  // keeps what it was given and is closed and told like any other; with
-  // what a dry run writes into instead of a file.
-  text_writer piece(block);
-  byte_counter counted;
-  progress at;
+  program_run the_run(os, report, block, mode);
   try {
-    settings_origin origin;
-    settings values = load_settings(os, con, report, &origin, &at.reading);
-    // Settings whose read failed may hold a value cut short: with them the
-    // input is not opened and no piece is made.
-    if (origin.usable) {
-      const piece_namer name_of = [&values](std::int64_t number) {
-        return piece_name(values, number);
-      };
-      piece_guard guard(os, name_of);
-      if (origin.settings_file) {
-        guard.keep(*origin.settings_file, "it is the settings file");
-      }
-      keep_standard_streams(os, &guard);
-      piece_files files(os, guard, failures);
-      piece_preview preview(os, guard, failures, con.console_out, counted);
-      piece_maker& pieces = mode == run_mode::kDryRun
-                                ? static_cast<piece_maker&>(preview)
-                                : files;
-      if (values.input_file.empty()) {
-        report(no_input_named(origin));
-      } else {
-        cut_input(os, con, values, origin, guard, pieces, piece, report, block,
-                  &at);
-      }
-      if (mode == run_mode::kDryRun) {
-        preview.list_left_over(at.piece_count, name_of);
-      }
-    }
+    the_run.load();
+    the_run.cut();
   } catch (const std::bad_alloc&) {
-    // The settings and the cut are gone, and their memory with them.
-    if (at.making) {
-      piece.close();
-      failures.tell(piece);
-    }
-    report(out_of_memory(at.reading));
+    the_run.out_of_memory();
   }
-  failures.finish();
-  con.console_out.write_number(at.piece_count);
-  con.console_out.write_text(mode == run_mode::kDryRun ? " files would be made."
-                                                       : " files has made.");
-  con.finish(report);
+  the_run.report_count();
 }
 
 }  // namespace quorle_cut

@@ -344,7 +344,7 @@ TEST_F(SplitFailure, EmptyInputNameSaysWhatIsMissing) {
 // A value read before the error may be cut short and name another file:
 // nothing is opened and nothing is made.
 TEST_F(SplitFailure, SettingsReadErrorMakesNoPiece) {
-  os_.read_fails_after[kSettingsFile] = 9;  // "in.txt\np\nK"
+  os_.fault[kSettingsFile].read_fails_after = 9;  // "in.txt\np\nK"
   outcome got = run_on(os_);
   EXPECT_TRUE(os_.created.empty());
   EXPECT_EQ(got.out, "initializing.\r\n0 files has made.");
@@ -356,7 +356,7 @@ TEST_F(SplitFailure, SettingsReadErrorMakesNoPiece) {
 // The pieces made before stay whole; the piece being made keeps what it was
 // given, without its footer; no piece follows.
 TEST_F(SplitFailure, MemoryThatRunsOutInTheCutKeepsThePiecesMade) {
-  os_.memory_fails_after["in.txt"] = 7;  // "a\nKEYb\n"
+  os_.fault["in.txt"].memory_fails_after = 7;  // "a\nKEYb\n"
   outcome got = run_on(os_);
   EXPECT_EQ(got.files,
             (pieces{{"p0000.txt", wrap("a")}, {"p0001.txt", "<\r\nKEYb"}}));
@@ -366,7 +366,7 @@ TEST_F(SplitFailure, MemoryThatRunsOutInTheCutKeepsThePiecesMade) {
 }
 
 TEST_F(SplitFailure, PieceThatCannotBeCreatedChangesNoOtherPiece) {
-  os_.create_fails["p0001.txt"] = "Permission denied";
+  os_.fault["p0001.txt"].create_fails = "Permission denied";
   outcome got = run_on(os_);
   EXPECT_EQ(got.files,
             (pieces{{"p0000.txt", wrap("a")}, {"p0002.txt", wrap("KEYc")}}));
@@ -376,7 +376,7 @@ TEST_F(SplitFailure, PieceThatCannotBeCreatedChangesNoOtherPiece) {
 }
 
 TEST_F(SplitFailure, WriteTakenInPart) {
-  os_.write_limit["p0001.txt"] = 4;
+  os_.fault["p0001.txt"].write_limit = 4;
   outcome got = run_on(os_);
   EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
                                {"p0001.txt", "<\r\nK"},
@@ -390,7 +390,7 @@ TEST_F(SplitFailure, WriteTakenInPart) {
 // The bytes may all have gone out and still be lost when the close fails
 // (a network file system writes them only then).
 TEST_F(SplitFailure, CloseThatFailsIsReported) {
-  os_.close_fails["p0001.txt"] = "Input/output error";
+  os_.fault["p0001.txt"].close_fails = "Input/output error";
   outcome got = run_on(os_);
   EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
                                {"p0001.txt", wrap("KEYb")},
@@ -401,7 +401,7 @@ TEST_F(SplitFailure, CloseThatFailsIsReported) {
 }
 
 TEST_F(SplitFailure, ReadErrorEndsTheCutAndIsReported) {
-  os_.read_fails_after["in.txt"] = 5;  // "a\nKEY"
+  os_.fault["in.txt"].read_fails_after = 5;  // "a\nKEY"
   outcome got = run_on(os_, 2);
   EXPECT_EQ(got.files,
             (pieces{{"p0000.txt", wrap("a")}, {"p0001.txt", wrap("KEY")}}));
@@ -419,7 +419,7 @@ TEST_F(SplitFailure, ReadErrorAnywhereKeepsEverythingBeforeIt) {
     for (std::size_t at = 0; at < input.size(); ++at) {
       memory_platform failing, cut_short;
       failing.files = {{kSettingsFile, kIni}, {"in.txt", input}};
-      failing.read_fails_after["in.txt"] = at;
+      failing.fault["in.txt"].read_fails_after = at;
       cut_short.files = {{kSettingsFile, kIni},
                          {"in.txt", input.substr(0, at)}};
       outcome got = run_on(failing, block), want = run_on(cut_short, block);
@@ -462,7 +462,7 @@ TEST_F(SplitFailure, SettingsFileNamedAsAPieceIsNeverEmptied) {
 
 // Unreadable, the settings file leads to the questions, and is still kept.
 TEST_F(SplitFailure, SettingsFileThatCannotBeReadIsNeverEmptied) {
-  os_.open_fails[kSettingsFile] = "Permission denied";
+  os_.fault[kSettingsFile].open_fails = "Permission denied";
   os_.standard_input_data = "in.txt p KEY txt";
   os_.same_file["p0001.txt"] = kSettingsFile;
   outcome got = run_on(os_);

@@ -12,16 +12,21 @@ constexpr std::size_t kStandardInputBlock = 4096;
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+bool is_console(platform& os, standard_stream which) {
+  file_facts facts;
+  return os.standard_stream_facts(which, &facts) && facts.console;
+}
+
 }  // namespace
 
 console::console(platform& os)
     : console_out(kConsoleOutBuffer),
       prompt_out(kPromptOutBuffer),
-      input_is_console_(os.standard_input_is_console()),
+      input_is_console_(is_console(os, standard_stream::kInput)),
       input_(kStandardInputBlock) {
   console_out.attach(os.standard_output(), "standard output");
   prompt_out.attach(os.standard_output(), "standard output");
-  prompt_out.set_flush_each_write(os.standard_output_is_console());
+  prompt_out.set_flush_each_write(is_console(os, standard_stream::kOutput));
   input_.attach(os.standard_input(), "standard input");
 }
 
@@ -56,9 +61,9 @@ void console::finish(const report_fn& report) {
   console_out.flush();
   prompt_out.flush();
   if (!console_out.error().empty()) {
-    report(console_out.error());
+    report(console_out.error().message());
   } else if (!prompt_out.error().empty()) {
-    report(prompt_out.error());
+    report(prompt_out.error().message());
   }
 }
 

@@ -21,12 +21,6 @@ os_error missing() {
 
 constexpr std::size_t kNever = memory_platform::kNever;
 
-std::size_t find_or_never(const std::map<std::string, std::size_t>& faults,
-                          const std::string& name) {
-  auto fault = faults.find(name);
-  return fault == faults.end() ? kNever : fault->second;
-}
-
 // Hands out the bytes of a string, at most `chunk` at a time; fails after
 // `limit` bytes, or throws std::bad_alloc after `memory_limit`. Each read
 // that `chunk` cuts short counts in *short_reads.
@@ -103,7 +97,7 @@ class memory_output : public output_file {
   bool write(const char* data, std::size_t size, os_error* error) override {
     return append_limited(data_, data, size, limit_, error);
   }
-  bool empty(os_error*) override {
+  bool truncate(os_error*) override {
     data_->clear();
     return true;
   }
@@ -164,6 +158,10 @@ file_facts memory_platform::facts_of(const std::string& name) const {
   }
   auto kind = kinds.find(file);
   facts.kind = kind == kinds.end() ? file_kind::kFile : kind->second;
+  if (reserved_names.count(name) != 0) {
+    facts.kind = file_kind::kDevice;
+    facts.reserved_name = true;
+  }
   auto data = files.find(file);
   if (facts.kind == file_kind::kFile && data != files.end()) {
     facts.size = data->second.size();
@@ -181,9 +179,9 @@ file_facts memory_platform::facts_of(const std::string& name) const {
 std::unique_ptr<input_file> memory_platform::system_open_read(
     const char* c_name, os_error* error) {
   const std::string name = c_name;
-  auto fault = open_fails.find(name);
-  if (fault != open_fails.end()) {
-    error->reason = fault->second;
+  const faults& f = fault[name];
+  if (!f.open_fails.empty()) {
+    error->reason = f.open_fails;
     return nullptr;
   }
   const std::string file = resolve(name);
@@ -194,22 +192,22 @@ std::unique_ptr<input_file> memory_platform::system_open_read(
   const file_facts facts = facts_of(name);
   if (facts.kind == file_kind::kFolder) {
     error->reason = kFolder;
+    error->folder = true;
     return nullptr;
   }
   auto data = files.find(file);
   return std::make_unique<memory_input>(
       data == files.end() ? std::string() : data->second, read_chunk,
-      find_or_never(read_fails_after, name),
-      find_or_never(memory_fails_after, name), &short_reads, facts.id);
+      f.read_fails_after, f.memory_fails_after, &short_reads, facts.id);
 }
 
 std::unique_ptr<output_file> memory_platform::system_open_write(
     const char* c_name, file_facts* facts, os_error* error) {
   const std::string name = c_name;
   created.push_back(name);
-  auto fault = create_fails.find(name);
-  if (fault != create_fails.end()) {
-    error->reason = fault->second;
+  const faults& f = fault[name];
+  if (!f.create_fails.empty()) {
+    error->reason = f.create_fails;
     return nullptr;
   }
   const std::string file = resolve(name);
@@ -218,11 +216,8 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
     error->reason = kFolder;
     return nullptr;
   }
-  std::string& data = files[file];
-  auto close_fault = close_fails.find(name);
-  return std::make_unique<memory_output>(
-      &data, find_or_never(write_limit, name),
-      close_fault == close_fails.end() ? std::string() : close_fault->second);
+  return std::make_unique<memory_output>(&files[file], f.write_limit,
+                                         f.close_fails);
 }
 
 bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
@@ -254,10 +249,10 @@ bool memory_platform::standard_stream_facts(standard_stream which,
   *facts = file_facts();
   facts->id.volume = 0;
   facts->id.index = static_cast<std::uint64_t>(which) + 1;
-  bool console = which == standard_stream::kInput    ? standard_input_console
-                 : which == standard_stream::kOutput ? standard_output_console
-                                                     : true;
-  facts->kind = console ? file_kind::kDevice : file_kind::kFifo;
+  facts->console = which == standard_stream::kInput    ? standard_input_console
+                   : which == standard_stream::kOutput ? standard_output_console
+                                                       : true;
+  facts->kind = facts->console ? file_kind::kDevice : file_kind::kFifo;
   return true;
 }
 

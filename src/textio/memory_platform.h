@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,19 +37,26 @@ class memory_platform : public platform {
   // What a name is where it is not a regular file; such a name needs no
   // entry in `files`. Writes to it land in `files` all the same.
   std::map<std::string, file_kind> kinds;
+  // Names that the system keeps for a device in every folder, as Windows
+  // keeps NUL: each leads to a device, whose writes land in `files`.
+  std::set<std::string> reserved_names;
   // A file's identity, by name, where it is not the one made up from its
   // name on volume 1.
   std::map<std::string, file_id> ids;
 
-  // Faults, by file name. A file whose close fails keeps the bytes written.
-  std::map<std::string, std::string> open_fails;        // name -> reason
-  std::map<std::string, std::string> create_fails;      // name -> reason
-  std::map<std::string, std::string> close_fails;       // name -> reason
-  std::map<std::string, std::size_t> write_limit;       // bytes taken in all
-  std::map<std::string, std::size_t> read_fails_after;  // bytes read first
-  // Once this many bytes are read, the next read needs more memory than
-  // there is: it throws std::bad_alloc, as an allocation would.
-  std::map<std::string, std::size_t> memory_fails_after;
+  // The faults of one name. A file whose close fails keeps the bytes
+  // written.
+  struct faults {
+    std::string open_fails;    // the reason an open for reading fails with
+    std::string create_fails;  // the reason an open for writing fails with
+    std::string close_fails;   // the reason its close fails with
+    std::size_t write_limit = kNever;       // bytes taken in all
+    std::size_t read_fails_after = kNever;  // bytes read before a read error
+    // Once this many bytes are read, the next read needs more memory than
+    // there is: it throws std::bad_alloc, as an allocation would.
+    std::size_t memory_fails_after = kNever;
+  };
+  std::map<std::string, faults> fault;  // by file name
 
   // Most bytes that one read hands out, for any source.
   std::size_t read_chunk = kNever;
@@ -73,8 +81,8 @@ class memory_platform : public platform {
   std::string standard_output_file;
   std::string standard_error_file;
 
-  // The system's code page is one of two-byte characters.
-  bool multibyte_code_page = false;
+  // The system's code page (0: none, as on POSIX).
+  unsigned system_code_page = 0;
   // What use_utf8_names() was told last.
   bool utf8_names = false;
 
@@ -83,11 +91,9 @@ class memory_platform : public platform {
 
   byte_source& standard_input() override;
   byte_sink& standard_output() override;
-  bool standard_input_is_console() override { return standard_input_console; }
-  bool standard_output_is_console() override { return standard_output_console; }
   bool standard_stream_facts(standard_stream which, file_facts* facts) override;
+  unsigned code_page() override { return system_code_page; }
   void use_utf8_names(bool on) override { utf8_names = on; }
-  bool code_page_looks_like_utf8() override { return multibyte_code_page; }
 
  protected:
   std::unique_ptr<input_file> system_open_read(const char* name,

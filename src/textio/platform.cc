@@ -1,5 +1,7 @@
 #include "textio/platform.h"
 
+#include "textio/native.h"
+
 namespace quorle_cut {
 namespace {
 
@@ -32,6 +34,103 @@ bool platform::look_up(const std::string& name, file_facts* facts,
   if (!fits_system(name, error)) return false;
   *facts = file_facts();
   return system_look_up(name.c_str(), facts, error);
+}
+
+namespace {
+
+// An opened file of the system, for reading or writing.
+class system_file : public input_file, public output_file {
+ public:
+  system_file(native::handle h, file_id id) : handle_(h), id_(id) {}
+  ~system_file() override {
+    os_error ignored;
+    if (handle_ != native::kNoHandle) native::close(handle_, &ignored);
+  }
+  system_file(const system_file&) = delete;
+  system_file& operator=(const system_file&) = delete;
+
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error* error) override {
+    return native::read(handle_, data, size, got, error);
+  }
+  bool write(const char* data, std::size_t size, os_error* error) override {
+    return native::write(handle_, data, size, error);
+  }
+  file_id id() const override { return id_; }
+  bool truncate(os_error* error) override {
+    return native::truncate(handle_, error);
+  }
+  bool close(os_error* error) override {
+    native::handle h = handle_;
+    handle_ = native::kNoHandle;
+    return native::close(h, error);
+  }
+
+ private:
+  native::handle handle_;
+  file_id id_;
+};
+
+// A standard stream, whose handle is looked up at each use: a process
+// started without one reads or writes an invalid handle, which fails like
+// any other read or write.
+class system_stream : public byte_source, public byte_sink {
+ public:
+  explicit system_stream(standard_stream which) : which_(which) {}
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error* error) override {
+    return native::read(native::standard(which_), data, size, got, error);
+  }
+  bool write(const char* data, std::size_t size, os_error* error) override {
+    return native::write(native::standard(which_), data, size, error);
+  }
+
+ private:
+  standard_stream which_;
+};
+
+class system_platform : public platform {
+ public:
+  byte_source& standard_input() override { return stdin_; }
+  byte_sink& standard_output() override { return stdout_; }
+  bool standard_stream_facts(standard_stream which,
+                             file_facts* facts) override {
+    *facts = file_facts();
+    return native::standard_facts(which, facts);
+  }
+  unsigned code_page() override { return native::code_page(); }
+  void use_utf8_names(bool on) override { native::use_utf8_names(on); }
+
+ protected:
+  std::unique_ptr<input_file> system_open_read(const char* name,
+                                               os_error* error) override {
+    file_id id;
+    native::handle h = native::open_read(name, &id, error);
+    if (h == native::kNoHandle) return nullptr;
+    return std::make_unique<system_file>(h, id);
+  }
+  std::unique_ptr<output_file> system_open_write(const char* name,
+                                                 file_facts* facts,
+                                                 os_error* error) override {
+    native::handle h = native::open_write(name, facts, error);
+    if (h == native::kNoHandle) return nullptr;
+    return std::make_unique<system_file>(h, facts->id);
+  }
+  bool system_look_up(const char* name, file_facts* facts,
+                      os_error* error) override {
+    return native::look_up(name, facts, error);
+  }
+
+ private:
+  system_stream stdin_{standard_stream::kInput};
+  system_stream stdout_{standard_stream::kOutput};
+};
+
+}  // namespace
+
+platform& native_platform() {
+  static system_platform the_platform;
+  return the_platform;
 }
 
 }  // namespace quorle_cut

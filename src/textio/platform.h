@@ -1,9 +1,8 @@
 // The operating system as the program sees it: files opened for reading,
-// files opened for writing, what a name reaches, standard input and output,
-// and whether they are a console. Abstract so that tests can run on an
-// in-memory version that injects faults; the real one lives in one file per
-// platform, a thin layer over the system calls. What may be done with a file
-// is decided above this layer, from what it tells.
+// files opened for writing, what a name or a standard stream is, and the
+// code page. Abstract so that tests can run on an in-memory version that
+// injects faults. It only tells facts: what may be done with a file, and how
+// a failure is worded, is decided above it.
 #ifndef QUORLE_CUT_TEXTIO_PLATFORM_H_
 #define QUORLE_CUT_TEXTIO_PLATFORM_H_
 
@@ -35,11 +34,9 @@ struct file_id_hash {
 enum class file_kind {
   kFile,  // a regular file
   kFolder,
-  kFifo,       // a FIFO or a pipe
-  kDevice,     // a device file, such as /dev/null or a terminal
-  kDosDevice,  // a device whose name Windows keeps in every folder (NUL,
-               // AUX, COM1, with any extension)
-  kOther,      // anything else, a socket say
+  kFifo,    // a FIFO or a pipe
+  kDevice,  // a device file, such as /dev/null, a terminal or a console
+  kOther,   // anything else, a socket say
 };
 
 // What the system tells of a file it opened or looked up.
@@ -50,12 +47,19 @@ struct file_facts {
   std::uint64_t links = 1;  // names the file has on its volume (hard links)
   bool is_link = false;     // the name is a symbolic link...
   std::string link_target;  // ...holding this, as it stands in the link
+  // The name is one that the system keeps for a device in every folder
+  // (Windows' NUL, AUX, COM1, with any extension).
+  bool reserved_name = false;
+  bool console = false;  // an interactive terminal (a standard stream)
 };
 
-// Why an operation failed, in the system's words.
+// Why an operation failed, in the system's words; a reason may be empty
+// where the system has none that fits (Windows refuses a folder as access
+// denied), and then `folder` says what the name is.
 struct os_error {
   std::string reason;
   bool not_found = false;  // the file or a folder on its path does not exist
+  bool folder = false;     // the name is a folder
 };
 
 // Raw bytes coming in: an opened file or standard input.
@@ -83,8 +87,8 @@ class input_file : public byte_source {
 
 class output_file : public byte_sink {
  public:
-  // Empties the file, which the open left as it was.
-  virtual bool empty(os_error* error) = 0;
+  // Cuts the file to no bytes; the open left it as it was.
+  virtual bool truncate(os_error* error) = 0;
   // Closes the file; the destructor closes it too, silently.
   virtual bool close(os_error* error) = 0;
 };
@@ -122,19 +126,18 @@ class platform {
 
   virtual byte_source& standard_input() = 0;
   virtual byte_sink& standard_output() = 0;
-  virtual bool standard_input_is_console() = 0;
-  virtual bool standard_output_is_console() = 0;
-  // What a standard stream is connected to; false when it is not open.
+  // What a standard stream is connected to, a console included; false when
+  // it is not open.
   virtual bool standard_stream_facts(standard_stream which,
                                      file_facts* facts) = 0;
 
+  // The system's own code page for names and text (Windows' ANSI code page,
+  // 1252 or 932 say); 0 where the system has none (POSIX: names are bytes).
+  virtual unsigned code_page() = 0;
   // Where the system takes names as Unicode text (Windows), whether names
-  // are UTF-8 text from now on, instead of bytes in the system's own code
-  // page. Elsewhere names are bytes either way.
+  // are UTF-8 text from now on, instead of bytes in the system's code page.
+  // Elsewhere names are bytes either way.
   virtual void use_utf8_names(bool on) = 0;
-  // Whether text in the system's own code page can look like UTF-8: a code
-  // page of two-byte characters (Windows' Japanese, Chinese and Korean).
-  virtual bool code_page_looks_like_utf8() = 0;
 
  protected:
   virtual std::unique_ptr<input_file> system_open_read(const char* name,
@@ -146,7 +149,8 @@ class platform {
                               os_error* error) = 0;
 };
 
-// The platform of the running process: POSIX or Win32, whichever was built.
+// The platform of the running process, written once (platform.cc) over the
+// system calls of native.h.
 platform& native_platform();
 
 }  // namespace quorle_cut

@@ -15,7 +15,11 @@ void text_reader::open(platform& os, const std::string& name) {
   if (file_ == nullptr) {
     failed_ = true;
     not_found_ = error.not_found;
-    error_ = failure("open", label_, error.reason);
+    // Windows has no fitting words for a folder, which it refuses as access
+    // denied.
+    error_ = failure(
+        "open", label_,
+        error.reason.empty() && error.folder ? "it is a folder" : error.reason);
     return;
   }
   id_ = file_->id();

@@ -178,7 +178,7 @@ TEST(TextReader, ReadsAtLeastTwiceWhatIsKept) {
 TEST(TextReader, ReadErrorEndsTheInputAndIsKept) {
   memory_platform os;
   os.files["in.txt"] = "abc\ndef\n";
-  os.read_fails_after["in.txt"] = 5;
+  os.fault["in.txt"].read_fails_after = 5;
   text_reader reader(2);
   reader.open(os, "in.txt");
   std::string text;

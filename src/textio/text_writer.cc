@@ -23,14 +23,14 @@ void text_writer::open(platform& os, const std::string& name,
     fail("create", error.reason);
     return;
   }
-  std::string refusal = check ? check(found) : std::string();
-  if (!refusal.empty()) {
+  const refusal refused = check ? check(found) : std::nullopt;
+  if (refused) {
     file_.reset();
-    fail("create", refusal);
+    fail("create", *refused);
     return;
   }
   if (found.kind == file_kind::kFile && found.size != 0 &&
-      !file_->empty(&error)) {
+      !file_->truncate(&error)) {
     file_.reset();
     fail("create", error.reason);
     return;
@@ -47,18 +47,13 @@ void text_writer::start_anew(const std::string& label) {
   if (sink_ != nullptr) close();
   label_ = label;
   failed_ = false;
-  error_.clear();
-  error_verb_ = "";
-  error_reason_.clear();
+  error_ = stream_failure();
   size_ = 0;
 }
 
 void text_writer::fail(const char* verb, const std::string& reason) {
   failed_ = true;
-  if (!error_.empty()) return;
-  error_ = failure(verb, label_, reason);
-  error_verb_ = verb;
-  error_reason_ = reason;
+  if (error_.empty()) error_ = {verb, label_, reason};
 }
 
 bool text_writer::send(const char* data, std::size_t size) {

@@ -15,15 +15,23 @@
 
 namespace quorle_cut {
 
-// Says why the file that an open found may not be written over, or returns
-// "" when it may.
-using file_check = std::function<std::string(const file_facts& found)>;
+// Whether the file that an open found may be written over.
+using file_check = std::function<refusal(const file_facts& found)>;
+
+// The first failure of a writer, "cannot <verb> <label>: <reason>": "cannot
+// create 'p0001.txt': Permission denied"; empty() when there was none.
+struct stream_failure {
+  const char* verb = "";  // "create", "write" or "close"
+  std::string label;
+  std::string reason;
+  bool empty() const { return reason.empty(); }
+  std::string message() const { return failure(verb, label, reason); }
+};
 
 // Bytes are buffered and reach the system when the buffer fills, on flush()
 // and on close(). One flag tells a caller what happened: failed, once the
 // open failed or the system did not take every byte, or a write was tried
-// after that; such writes are ignored. error() keeps the first failure in
-// words fit for the user.
+// after that; such writes are ignored. error() keeps the first failure.
 class text_writer {
  public:
   explicit text_writer(std::size_t capacity = kFileBlock);
@@ -59,11 +67,7 @@ class text_writer {
   bool failed() const { return failed_; }
   // What the writer writes, for a message: 'p0001.txt', standard output.
   const std::string& label() const { return label_; }
-  // The first failure: "cannot create 'p0001.txt': Permission denied", and
-  // its two parts without the name, "create" and "Permission denied".
-  const std::string& error() const { return error_; }
-  const char* error_verb() const { return error_verb_; }
-  const std::string& error_reason() const { return error_reason_; }
+  const stream_failure& error() const { return error_; }
 
  private:
   // Closes what the writer is open on and clears its state for `label`.
@@ -83,9 +87,7 @@ class text_writer {
   std::string label_;
   bool flush_each_write_ = false;
   bool failed_ = false;
-  std::string error_;
-  const char* error_verb_ = "";
-  std::string error_reason_;
+  stream_failure error_;
 };
 
 }  // namespace quorle_cut

@@ -27,7 +27,7 @@ TEST(TextWriter, LineEndsBecomeCrLfAndNothingIsAdded) {
     EXPECT_EQ(os.files["out"], "=== begin ===\r\nsecond\r\na\rb-42")
         << "block " << block;
     EXPECT_FALSE(writer.failed());
-    EXPECT_EQ(writer.error(), "");
+    EXPECT_TRUE(writer.error().empty());
   }
 }
 
@@ -55,14 +55,14 @@ TEST(TextWriter, WriteJoinedDropsLineEndsWhateverTheBufferSize) {
 TEST(TextWriter, FailedCreateTouchesNothing) {
   memory_platform os;
   os.files["out"] = "old";
-  os.create_fails["out"] = "Permission denied";
+  os.fault["out"].create_fails = "Permission denied";
   text_writer writer;
   writer.open(os, "out");
   EXPECT_TRUE(writer.failed());
   writer.write_text("new");
   writer.close();
   EXPECT_EQ(os.files["out"], "old");
-  EXPECT_EQ(writer.error(), "cannot create 'out': Permission denied");
+  EXPECT_EQ(writer.error().message(), "cannot create 'out': Permission denied");
 
   writer.open(os, "fresh");
   EXPECT_FALSE(writer.failed());
@@ -73,14 +73,15 @@ TEST(TextWriter, FailedCreateTouchesNothing) {
 TEST(TextWriter, WriteTakenInPartSetsFailed) {
   for (std::size_t block : {std::size_t{1}, std::size_t{4}, kFileBlock}) {
     memory_platform os;
-    os.write_limit["out"] = 5;
+    os.fault["out"].write_limit = 5;
     text_writer writer(block);
     writer.open(os, "out");
     writer.write_text("abc\ndef");
     writer.close();
     EXPECT_TRUE(writer.failed());
     EXPECT_EQ(os.files["out"], "abc\r\n");
-    EXPECT_EQ(writer.error(), "cannot write 'out': No space left on device");
+    EXPECT_EQ(writer.error().message(),
+              "cannot write 'out': No space left on device");
   }
 }
 
@@ -109,13 +110,15 @@ TEST(TextWriter, NeverEmptiesAFileTheCheckRefuses) {
   text_reader input;
   input.open(os, "in.txt");
   text_writer writer;
-  writer.open(os, "./in.txt", [&input](const file_facts& found) {
-    return found.id == input.id() ? "it is the input file" : "";
+  writer.open(os, "./in.txt", [&input](const file_facts& found) -> refusal {
+    if (found.id == input.id()) return "it is the input file";
+    return std::nullopt;
   });
   writer.write_text("x");
   writer.close();
   EXPECT_EQ(os.files["in.txt"], "precious");
-  EXPECT_EQ(writer.error(), "cannot create './in.txt': it is the input file");
+  EXPECT_EQ(writer.error().message(),
+            "cannot create './in.txt': it is the input file");
 }
 
 }  // namespace

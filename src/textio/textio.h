@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ constexpr std::size_t kCopyAlign = 64;
 // How far past `at` a copy from file offset `offset` should begin so that
 // the two are in step.
 std::size_t in_step(const char* at, std::uint64_t offset);
+
+// Why a file may not be read or written, in words for a message, such as
+// "it is the input file"; none when it may.
+using refusal = std::optional<std::string>;
 
 // Takes one failure message, e.g. "cannot open 'in.txt': No such file or
 // directory", for the user.
