@@ -189,6 +189,9 @@ TEST_F(SettingsTest, ByteOrderMarksAndUtf8Names) {
       {"UTF-8 cut short after a run of ASCII",
        "in.txt\np\nabcdefghijklmnopq\xE2\x82\ntxt\n", false,
        "[in.txt][p][abcdefghijklmnopq\xE2\x82][txt][][]", false},
+      {"a line that is not UTF-8 rules UTF-8 out",
+       "caf\xE9.txt\n\xC3\xBC-\nK\ntxt\n", false,
+       "[caf\xE9.txt][\xC3\xBC-][K][txt][][]", false},
       {"UTF-8 only in the header", "i\np\nK\ntxt\n\xC3\xBC%", false,
        "[i][p][K][txt][\xC3\xBC][]", false},
       {"a mark not at the start", "in.txt\n\xEF\xBB\xBFp\nK\ntxt\n", false,
@@ -222,6 +225,48 @@ TEST_F(SettingsTest, ByteOrderMarksAndUtf8Names) {
         EXPECT_EQ(show(got), c.values) << label;
         EXPECT_TRUE(reports_.empty()) << label;
       }
+    }
+  }
+}
+
+// Text in a code page of two-byte characters can look like UTF-8 (the
+// half-width katakana of Shift-JIS C3 BD are U+00FD in UTF-8): there a file
+// without a mark keeps its names as bytes.
+TEST_F(SettingsTest, TwoByteCodePagesKeepNamesAsBytes) {
+  static const struct {
+    unsigned code_page;
+    bool utf8_names;
+  } cases[] = {{932, false}, {936, false}, {949, false}, {950, false},
+               {1252, true}, {437, true},  {0, true}};
+  for (const auto& c : cases) {
+    os_ = std::make_unique<memory_platform>();
+    os_->files[kSettingsFile] = "in.txt\n\xC3\xBD\nK\ntxt\n";
+    os_->system_code_page = c.code_page;
+    load();
+    EXPECT_EQ(os_->utf8_names, c.utf8_names) << c.code_page;
+  }
+}
+
+// The check for UTF-8 goes over ASCII a word at a time: a byte that is not
+// ASCII is seen wherever it stands in a word, as the lead byte of a UTF-8
+// character or as a byte that is no UTF-8 at all.
+TEST_F(SettingsTest, EveryByteOfALineCountsForUtf8) {
+  for (std::size_t at = 0; at < 16; ++at) {
+    const std::string ascii(at, 'a');
+    const std::string tail(16, 'z');
+    const struct {
+      std::string lines;
+      bool utf8_names;
+    } cases[] = {
+        {"in.txt\n" + ascii + "\xC3\xBC-" + tail + "\nK\ntxt\n", true},
+        {ascii + "\xE9" + tail + "\n\xC3\xBC\nK\ntxt\n", false},
+    };
+    for (const auto& c : cases) {
+      os_ = std::make_unique<memory_platform>();
+      os_->files[kSettingsFile] = c.lines;
+      load();
+      EXPECT_EQ(os_->utf8_names, c.utf8_names)
+          << "byte at " << at << (c.utf8_names ? ", UTF-8" : ", not UTF-8");
     }
   }
 }

@@ -232,6 +232,32 @@ TEST(PieceFailures, TheSameFailureIsToldTenTimesThenCounted) {
   EXPECT_EQ(r.after.at("p0027.txt"), "K");
 }
 
+// Failures are alike only in verb and reason both: a create and a write
+// that fail for the same reason are counted apart, each with its own verb.
+TEST(PieceFailures, TheSameReasonWithAnotherVerbIsAnotherFailure) {
+  std::string input;
+  for (int i = 0; i < 23; ++i) input += "K\n";
+  outcome r = run_with([&input](memory_platform& os) {
+    os.files["in.txt"] = input;
+    for (int i = 0; i < 24; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "p%04d.txt", i);
+      if (i % 2 == 0) {
+        os.fault[name].create_fails = "No space left on device";
+      } else {
+        os.fault[name].write_limit = 0;
+      }
+    }
+  });
+  ASSERT_EQ(r.reports.size(), 22u);
+  EXPECT_EQ(r.reports[20],
+            "2 more pieces could not be created: No space left on device (the "
+            "last 'p0022.txt')");
+  EXPECT_EQ(r.reports[21],
+            "2 more pieces could not be written: No space left on device (the "
+            "last 'p0023.txt')");
+}
+
 // Memory that runs out is told in one line that names what was being read,
 // and the count follows as after any failure.
 TEST(OutOfMemory, IsToldOnceWithWhatWasBeingRead) {
