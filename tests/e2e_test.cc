@@ -53,31 +53,28 @@ struct result {
   tree files;  // what the folder holds afterwards
 };
 
-class E2eTest : public ::testing::Test {
+class E2eTest : public quorle_cut_test::program_test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.path().empty()) << "no temporary folder";
-    const char* binary = std::getenv("QUORLE_CUT_BINARY");
-    ASSERT_NE(binary, nullptr) << "QUORLE_CUT_BINARY is not set";
-    binary_ = binary;
-    if (const char* runner = std::getenv("QUORLE_CUT_RUNNER")) runner_ = runner;
-    windows_ = !runner_.empty();
+    program_test::SetUp();
+    if (HasFatalFailure()) return;
+    windows_ = has_runner();
     line_end_ = windows_ ? "\r\n" : "\n";
   }
 
   // Empties the folder and puts `files` in it.
   void put(const tree& files) {
-    ASSERT_TRUE(folder_.clear());
+    quorle_cut_test::entries made;
     for (const auto& f : files) {
-      std::string path = folder_.path() + "/" + f.first;
       if (f.first.back() == '/') {
-        ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
+        made[f.first.substr(0, f.first.size() - 1)] = quorle_cut_test::folder();
       } else {
-        ASSERT_TRUE(quorle_cut_test::write_file(path, f.second)) << path;
+        made[f.first] = quorle_cut_test::file(f.second);
       }
     }
+    program_test::put(made);
     put_ = files;
-    before_ = quorle_cut_test::describe(folder_.path());
+    before_ = snapshot();
   }
 
   // Runs the program in the folder with `args`, standard input as `in`
@@ -87,24 +84,21 @@ class E2eTest : public ::testing::Test {
              const std::string& input = "",
              const std::vector<std::string>& environment = {}) {
     launch how;
-    how.program = binary_;
-    how.runner = runner_;
     how.args = args;
-    how.folder = folder_.path();
     how.in = in;
     how.input = input;
     how.environment = environment;
     result r;
-    r.run = quorle_cut_test::run_program(how);
+    r.run = run_here(how);
     EXPECT_TRUE(r.run.exited) << "ended by signal " << r.run.signal;
-    quorle_cut_test::walk(folder_.path(), [&](const std::string& path,
-                                              const struct stat& st) {
-      if (S_ISDIR(st.st_mode)) {
-        r.files[path + "/"] = "";
-      } else {
-        r.files[path] = quorle_cut_test::read_file(folder_.path() + "/" + path);
-      }
-    });
+    quorle_cut_test::walk(
+        dir(), [&](const std::string& path, const struct stat& st) {
+          if (S_ISDIR(st.st_mode)) {
+            r.files[path + "/"] = "";
+          } else {
+            r.files[path] = quorle_cut_test::read_file(dir() + "/" + path);
+          }
+        });
     return r;
   }
 
@@ -113,8 +107,7 @@ class E2eTest : public ::testing::Test {
   void expect_files(const std::string& label, const result& r,
                     const tree& want) {
     EXPECT_EQ(r.files, want) << label;
-    const quorle_cut_test::folder_state now =
-        quorle_cut_test::describe(folder_.path());
+    const quorle_cut_test::folder_state now = snapshot();
     for (const auto& f : put_) {
       auto kept = want.find(f.first);
       if (kept == want.end() || kept->second != f.second) continue;
@@ -134,11 +127,8 @@ class E2eTest : public ::testing::Test {
     return err;
   }
 
-  quorle_cut_test::scoped_folder folder_;
   tree put_;  // what put() put in the folder
   quorle_cut_test::folder_state before_;
-  std::string binary_;
-  std::string runner_;
   bool windows_ = false;  // the Windows build, run under Wine
   std::string line_end_;  // of the program's own messages and texts
 };
@@ -274,11 +264,11 @@ TEST_F(E2eTest, Failures) {
        {{"p0001.txt", "Kb"}},
        {{"cannot create 'p0000.txt'", kInputFile}}},
       {"input named by its full path and as a piece",
-       {{"quorle_cut.ini", "p0001.txt\n" + folder_.path() + "/p\nK\ntxt\n"},
+       {{"quorle_cut.ini", "p0001.txt\n" + dir() + "/p\nK\ntxt\n"},
         {"p0001.txt", "a\nKb\nKc\n"}},
        started + "3 files has made.",
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
-       {{"cannot create '" + folder_.path() + "/p0001.txt'", kInputFile}}},
+       {{"cannot create '" + dir() + "/p0001.txt'", kInputFile}}},
       {"settings file named as a piece through a folder",
        {{"quorle_cut.ini", "in.txt\np\nK\nd/../quorle_cut.ini\n"},
         {"in.txt", "a\n"},
@@ -691,11 +681,10 @@ TEST_F(E2eTest, DryRunThroughALink) {
                        {"in.txt", "a\nKb\nKc\n"},
                        {"other.txt", "twelve bytes"}};
   put(before);
-  const std::string dir = folder_.path();
-  ASSERT_EQ(symlink("other.txt", (dir + "/p0000.txt").c_str()), 0);
-  ASSERT_EQ(symlink("in.txt", (dir + "/p0001.txt").c_str()), 0);
-  ASSERT_EQ(symlink("gone.txt", (dir + "/p0002.txt").c_str()), 0);
-  const quorle_cut_test::folder_state links = quorle_cut_test::describe(dir);
+  add("p0000.txt", quorle_cut_test::link_to("other.txt"));
+  add("p0001.txt", quorle_cut_test::link_to("in.txt"));
+  add("p0002.txt", quorle_cut_test::link_to("gone.txt"));
+  const quorle_cut_test::folder_state links = snapshot();
   result r = run({"--dry-run"});
   EXPECT_EQ(r.run.out,
             "initializing.\r\nstart\r\n"
@@ -707,7 +696,7 @@ TEST_F(E2eTest, DryRunThroughALink) {
   EXPECT_EQ(r.run.err,
             "quorle_cut: cannot create 'p0001.txt': it is the input file\n");
   EXPECT_EQ(r.run.status, 1);
-  EXPECT_EQ(quorle_cut_test::describe(dir), links);
+  EXPECT_EQ(snapshot(), links);
 }
 
 }  // namespace
