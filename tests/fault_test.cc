@@ -14,10 +14,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -619,6 +621,69 @@ TEST_F(FaultTest, PieceNameTheSystemRefuses) {
              "quorle_cut: cannot create '" +
              output + "10001.txt': File name too long\n",
          made);
+}
+
+// Failures alike in their reason but not in what failed are counted
+// apart, a line for each. On a full file system the pieces whose names are
+// links to /dev/full cannot be written, and the others cannot be created,
+// both for "No space left on device": ten of each are told, and then each
+// gets its own count. The file system is a small tmpfs, which needs the
+// right to mount one; without it the case is skipped.
+TEST_F(FaultTest, CreateAndWriteFailuresOfOneReasonAreCountedApart) {
+  std::string input;  // 25 pieces: an empty one, then 24 of "K"
+  for (int i = 0; i < 24; ++i) input += "K\n";
+  put({{"quorle_cut.ini", file(ini("full/p"))},
+       {"in.txt", file(input)},
+       {"full", folder()}});
+  const std::string full = dir() + "/full";
+  if (mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+            "size=64k,nr_inodes=64,mode=0755") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct unmount {
+    std::string at;
+    ~unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount_after{full};
+  // p0000.txt to p0011.txt lead to /dev/full; then the file system is
+  // filled up, so that p0012.txt to p0024.txt cannot be created.
+  for (int i = 0; i < 12; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "full/p%04d.txt", i);
+    add(name, link_to("/dev/full"));
+  }
+  int filler = 0;
+  for (;; ++filler) {
+    const std::string name = full + "/filler" + std::to_string(filler);
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      ASSERT_EQ(errno, ENOSPC) << name;
+      break;
+    }
+    close(fd);
+    ASSERT_LT(filler, 64) << "the tmpfs does not fill up";
+  }
+  state before = snapshot();
+  outcome r = run();
+  std::string err;
+  for (int i = 0; i < 10; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "full/p%04d.txt", i);
+    err += "quorle_cut: cannot write '" + std::string(name) +
+           "': No space left on device\n";
+  }
+  for (int i = 12; i < 22; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "full/p%04d.txt", i);
+    err += "quorle_cut: cannot create '" + std::string(name) +
+           "': No space left on device\n";
+  }
+  err +=
+      "quorle_cut: 2 more pieces could not be written: No space left on "
+      "device (the last 'full/p0011.txt')\n"
+      "quorle_cut: 3 more pieces could not be created: No space left on "
+      "device (the last 'full/p0024.txt')\n";
+  expect("full file system", before, r, 1,
+         "initializing.\r\nstart\r\n25 files has made.", err, {});
 }
 
 // A piece that is a FIFO with a reader gets every byte, even from a reader
