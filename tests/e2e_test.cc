@@ -716,8 +716,8 @@ TEST_F(E2eTest, DryRunThroughALink) {
 // run refuses such a piece for that reason, as the run does, whatever the
 // cut-short name leads to; and the list of files left from an earlier run
 // ends, though a file under the cut-short name would be there for every
-// number. A run that does not end within the alarm, or whose standard
-// output grows past the file size limit, is ended by a signal.
+// number. A run that does not end is ended by the alarm; the file size
+// limit keeps what it writes on standard output meanwhile small.
 TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
   const std::string started = "initializing.\r\nstart\r\n";
   const struct {
@@ -744,7 +744,7 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
        {"'p0000.t\\x00xt'", "'p0001.t\\x00xt'"}},
   };
   launch how;
-  how.alarm_seconds = 30;
+  how.alarm_seconds = 20;
   if (!windows_) how.file_size_limit = 1024 * 1024;
   for (const auto& c : cases) {
     tree before = {{"quorle_cut.ini", c.ini}, {"in.txt", "a\nKb\n"}};
