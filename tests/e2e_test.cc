@@ -48,36 +48,36 @@ struct told {
   reason why;
 };
 
+// What a FIFO in the folder holds, as far as the tests look.
+const char kFifo[] = "(a FIFO, not opened)";
+
 struct result {
   quorle_cut_test::outcome run;
   tree files;  // what the folder holds afterwards
 };
 
-class E2eTest : public ::testing::Test {
+class E2eTest : public quorle_cut_test::program_test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.path().empty()) << "no temporary folder";
-    const char* binary = std::getenv("QUORLE_CUT_BINARY");
-    ASSERT_NE(binary, nullptr) << "QUORLE_CUT_BINARY is not set";
-    binary_ = binary;
-    if (const char* runner = std::getenv("QUORLE_CUT_RUNNER")) runner_ = runner;
-    windows_ = !runner_.empty();
+    program_test::SetUp();
+    if (HasFatalFailure()) return;
+    windows_ = has_runner();
     line_end_ = windows_ ? "\r\n" : "\n";
   }
 
   // Empties the folder and puts `files` in it.
   void put(const tree& files) {
-    ASSERT_TRUE(folder_.clear());
+    quorle_cut_test::entries made;
     for (const auto& f : files) {
-      std::string path = folder_.path() + "/" + f.first;
       if (f.first.back() == '/') {
-        ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
+        made[f.first.substr(0, f.first.size() - 1)] = quorle_cut_test::folder();
       } else {
-        ASSERT_TRUE(quorle_cut_test::write_file(path, f.second)) << path;
+        made[f.first] = quorle_cut_test::file(f.second);
       }
     }
+    program_test::put(made);
     put_ = files;
-    before_ = quorle_cut_test::describe(folder_.path());
+    before_ = snapshot();
   }
 
   // Runs the program in the folder with `args`, standard input as `in`
@@ -87,22 +87,29 @@ class E2eTest : public ::testing::Test {
              const std::string& input = "",
              const std::vector<std::string>& environment = {}) {
     launch how;
-    how.program = binary_;
-    how.runner = runner_;
     how.args = args;
-    how.folder = folder_.path();
     how.in = in;
     how.input = input;
     how.environment = environment;
+    return run_with(how);
+  }
+
+  // Runs the program in the folder as `how` says. A FIFO, or a link to
+  // one, is not opened to be read: the folder holds kFifo under its name.
+  result run_with(const launch& how) {
     result r;
-    r.run = quorle_cut_test::run_program(how);
+    r.run = run_here(how);
     EXPECT_TRUE(r.run.exited) << "ended by signal " << r.run.signal;
-    quorle_cut_test::walk(folder_.path(), [&](const std::string& path,
-                                              const struct stat& st) {
+    quorle_cut_test::walk(dir(), [&](const std::string& path,
+                                     const struct stat& st) {
+      const std::string full = dir() + "/" + path;
+      struct stat target;
       if (S_ISDIR(st.st_mode)) {
         r.files[path + "/"] = "";
+      } else if (stat(full.c_str(), &target) == 0 && S_ISFIFO(target.st_mode)) {
+        r.files[path] = kFifo;
       } else {
-        r.files[path] = quorle_cut_test::read_file(folder_.path() + "/" + path);
+        r.files[path] = quorle_cut_test::read_file(full);
       }
     });
     return r;
@@ -113,8 +120,7 @@ class E2eTest : public ::testing::Test {
   void expect_files(const std::string& label, const result& r,
                     const tree& want) {
     EXPECT_EQ(r.files, want) << label;
-    const quorle_cut_test::folder_state now =
-        quorle_cut_test::describe(folder_.path());
+    const quorle_cut_test::folder_state now = snapshot();
     for (const auto& f : put_) {
       auto kept = want.find(f.first);
       if (kept == want.end() || kept->second != f.second) continue;
@@ -134,11 +140,8 @@ class E2eTest : public ::testing::Test {
     return err;
   }
 
-  quorle_cut_test::scoped_folder folder_;
   tree put_;  // what put() put in the folder
   quorle_cut_test::folder_state before_;
-  std::string binary_;
-  std::string runner_;
   bool windows_ = false;  // the Windows build, run under Wine
   std::string line_end_;  // of the program's own messages and texts
 };
@@ -274,11 +277,11 @@ TEST_F(E2eTest, Failures) {
        {{"p0001.txt", "Kb"}},
        {{"cannot create 'p0000.txt'", kInputFile}}},
       {"input named by its full path and as a piece",
-       {{"quorle_cut.ini", "p0001.txt\n" + folder_.path() + "/p\nK\ntxt\n"},
+       {{"quorle_cut.ini", "p0001.txt\n" + dir() + "/p\nK\ntxt\n"},
         {"p0001.txt", "a\nKb\nKc\n"}},
        started + "3 files has made.",
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
-       {{"cannot create '" + folder_.path() + "/p0001.txt'", kInputFile}}},
+       {{"cannot create '" + dir() + "/p0001.txt'", kInputFile}}},
       {"settings file named as a piece through a folder",
        {{"quorle_cut.ini", "in.txt\np\nK\nd/../quorle_cut.ini\n"},
         {"in.txt", "a\n"},
@@ -691,11 +694,10 @@ TEST_F(E2eTest, DryRunThroughALink) {
                        {"in.txt", "a\nKb\nKc\n"},
                        {"other.txt", "twelve bytes"}};
   put(before);
-  const std::string dir = folder_.path();
-  ASSERT_EQ(symlink("other.txt", (dir + "/p0000.txt").c_str()), 0);
-  ASSERT_EQ(symlink("in.txt", (dir + "/p0001.txt").c_str()), 0);
-  ASSERT_EQ(symlink("gone.txt", (dir + "/p0002.txt").c_str()), 0);
-  const quorle_cut_test::folder_state links = quorle_cut_test::describe(dir);
+  add("p0000.txt", quorle_cut_test::link_to("other.txt"));
+  add("p0001.txt", quorle_cut_test::link_to("in.txt"));
+  add("p0002.txt", quorle_cut_test::link_to("gone.txt"));
+  const quorle_cut_test::folder_state links = snapshot();
   result r = run({"--dry-run"});
   EXPECT_EQ(r.run.out,
             "initializing.\r\nstart\r\n"
@@ -707,7 +709,259 @@ TEST_F(E2eTest, DryRunThroughALink) {
   EXPECT_EQ(r.run.err,
             "quorle_cut: cannot create 'p0001.txt': it is the input file\n");
   EXPECT_EQ(r.run.status, 1);
-  EXPECT_EQ(quorle_cut_test::describe(dir), links);
+  EXPECT_EQ(snapshot(), links);
+}
+
+// A NUL byte in a piece name would cut the name short at the system: a dry
+// run refuses such a piece for that reason, as the run does, whatever the
+// cut-short name leads to; and the list of files left from an earlier run
+// ends, though a file under the cut-short name would be there for every
+// number. A run that does not end is ended by the alarm; the file size
+// limit keeps what it writes on standard output meanwhile small.
+TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
+  const std::string started = "initializing.\r\nstart\r\n";
+  const struct {
+    const char* label;
+    std::string ini;
+    tree old;  // besides the settings file and the input
+    std::string names[2];
+  } cases[] = {
+      {"in the prefix",
+       "in.txt\np\0x\nK\ntxt\n"s,
+       {},
+       {"'p\\x00x0000.txt'", "'p\\x00x0001.txt'"}},
+      {"in the prefix, a file under the cut-short name",
+       "in.txt\np\0x\nK\ntxt\n"s,
+       {{"p", "old"}},
+       {"'p\\x00x0000.txt'", "'p\\x00x0001.txt'"}},
+      {"in the prefix, a folder under the cut-short name",
+       "in.txt\np\0x\nK\ntxt\n"s,
+       {{"p/", ""}},
+       {"'p\\x00x0000.txt'", "'p\\x00x0001.txt'"}},
+      {"in the extension, files under the cut-short names",
+       "in.txt\np\nK\nt\0xt\n"s,
+       {{"p0000.t", "old"}, {"p0001.t", "old"}, {"p0002.t", "old"}},
+       {"'p0000.t\\x00xt'", "'p0001.t\\x00xt'"}},
+  };
+  launch how;
+  how.alarm_seconds = 20;
+  if (!windows_) how.file_size_limit = 1024 * 1024;
+  for (const auto& c : cases) {
+    tree before = {{"quorle_cut.ini", c.ini}, {"in.txt", "a\nKb\n"}};
+    before.insert(c.old.begin(), c.old.end());
+    const std::string err =
+        stderr_for({{"cannot create " + c.names[0], kNulInName},
+                    {"cannot create " + c.names[1], kNulInName}});
+    for (bool dry : {true, false}) {
+      const std::string label =
+          std::string(dry ? "dry run, " : "run, ") + c.label;
+      put(before);
+      how.args =
+          dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
+      result r = run_with(how);
+      EXPECT_EQ(r.run.out,
+                dry ? started + c.names[0] + ": 1 bytes, would fail\r\n" +
+                          c.names[1] +
+                          ": 2 bytes, would fail\r\n2 files would be made."
+                    : started + "2 files has made.")
+          << label;
+      EXPECT_EQ(r.run.err, err) << label;
+      EXPECT_EQ(r.run.status, 1) << label;
+      expect_files(label, r, before);
+    }
+  }
+}
+
+// Piece names that lead elsewhere, as a dry run foresees them and as the
+// run then makes them. A link to a file gives that file the piece and stays
+// a link. Two names of one file take one piece, and the second is refused.
+// A link to nothing creates what it names, seen from the link's own
+// folder. A device or a FIFO takes every piece that goes into it, whatever
+// names lead there. A dry run opens nothing, so a FIFO that nobody reads
+// does not hold it up; the run finds no reader and fails that piece.
+TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
+  if (windows_) GTEST_SKIP() << "links, FIFOs and devices are Linux's own";
+  using quorle_cut_test::fifo;
+  using quorle_cut_test::hard_link_to;
+  using quorle_cut_test::link_to;
+  const std::string ini = "in.txt\np\nK\ntxt\n", three = "a\nKb\nKc\n";
+  const std::string started = "initializing.\r\nstart\r\n";
+  const std::string made = started + "3 files has made.";
+  const std::string would = "3 files would be made.";
+  const reason kPieceZero = {"it is 'p0000.txt', a piece of this run", ""};
+  const reason kNoReader = {"No such device or address", ""};
+  const struct {
+    const char* label;
+    tree files;                   // put first
+    quorle_cut_test::entries to;  // then these, in name order
+    std::string dry_out;
+    std::vector<told> dry_err;
+    std::string out;  // of the run
+    std::vector<told> err;
+    tree after;  // after the run, read through the links
+  } cases[] = {
+      {"a link to a file",
+       {{"quorle_cut.ini", ini}, {"in.txt", three}, {"other.txt", "twelve"}},
+       {{"p0001.txt", link_to("other.txt")}},
+       started +
+           "'p0000.txt': 1 bytes, new\r\n"
+           "'p0001.txt': 2 bytes, through a link to 'other.txt', "
+           "replaces a file of 6 bytes\r\n"
+           "'p0002.txt': 2 bytes, new\r\n" +
+           would,
+       {},
+       made,
+       {},
+       {{"quorle_cut.ini", ini},
+        {"in.txt", three},
+        {"other.txt", "Kb"},
+        {"p0000.txt", "a"},
+        {"p0001.txt", "Kb"},
+        {"p0002.txt", "Kc"}}},
+      {"two names of one file",
+       {{"quorle_cut.ini", ini}, {"in.txt", three}, {"p0000.txt", "old"}},
+       {{"p0001.txt", hard_link_to("p0000.txt")}},
+       started +
+           "'p0000.txt': 1 bytes, replaces a file of 3 bytes\r\n"
+           "'p0001.txt': 2 bytes, would fail\r\n"
+           "'p0002.txt': 2 bytes, new\r\n" +
+           would,
+       {{"cannot create 'p0001.txt'", kPieceZero}},
+       made,
+       {{"cannot create 'p0001.txt'", kPieceZero}},
+       {{"quorle_cut.ini", ini},
+        {"in.txt", three},
+        {"p0000.txt", "a"},
+        {"p0001.txt", "a"},
+        {"p0002.txt", "Kc"}}},
+      {"two links to /dev/null",
+       {{"quorle_cut.ini", ini}, {"in.txt", three}},
+       {{"p0000.txt", link_to("/dev/null")},
+        {"p0001.txt", link_to("/dev/null")}},
+       started +
+           "'p0000.txt': 1 bytes, through a link to '/dev/null', into a "
+           "device\r\n"
+           "'p0001.txt': 2 bytes, through a link to '/dev/null', into a "
+           "device\r\n"
+           "'p0002.txt': 2 bytes, new\r\n" +
+           would,
+       {},
+       made,
+       {},
+       {{"quorle_cut.ini", ini},
+        {"in.txt", three},
+        {"p0000.txt", ""},
+        {"p0001.txt", ""},
+        {"p0002.txt", "Kc"}}},
+      {"a link to nothing in a missing folder",
+       {{"quorle_cut.ini", ini}, {"in.txt", three}},
+       {{"p0000.txt", link_to("nodir/gone.txt")}},
+       started +
+           "'p0000.txt': 1 bytes, through a link to 'nodir/gone.txt', would "
+           "fail\r\n"
+           "'p0001.txt': 2 bytes, new\r\n"
+           "'p0002.txt': 2 bytes, new\r\n" +
+           would,
+       {{"cannot create 'p0000.txt'", kNoPath}},
+       made,
+       {{"cannot create 'p0000.txt'", kNoPath}},
+       {{"quorle_cut.ini", ini},
+        {"in.txt", three},
+        {"p0000.txt", ""},  // the link, to nothing still
+        {"p0001.txt", "Kb"},
+        {"p0002.txt", "Kc"}}},
+      {"links to nothing, in a folder of their own",
+       {{"quorle_cut.ini", "in.txt\nsub/p\nK\ntxt\n"},
+        {"in.txt", three},
+        {"nodir/", ""},
+        {"sub/", ""}},
+       {{"sub/p0000.txt", link_to("../nodir/gone.txt")},
+        {"sub/p0001.txt", link_to("nodir/gone.txt")}},
+       started +
+           "'sub/p0000.txt': 1 bytes, through a link to '../nodir/gone.txt', "
+           "new\r\n"
+           "'sub/p0001.txt': 2 bytes, through a link to 'nodir/gone.txt', "
+           "would fail\r\n"
+           "'sub/p0002.txt': 2 bytes, new\r\n" +
+           would,
+       {{"cannot create 'sub/p0001.txt'", kNoPath}},
+       made,
+       {{"cannot create 'sub/p0001.txt'", kNoPath}},
+       {{"quorle_cut.ini", "in.txt\nsub/p\nK\ntxt\n"},
+        {"in.txt", three},
+        {"nodir/", ""},
+        {"nodir/gone.txt", "a"},
+        {"sub/", ""},
+        {"sub/p0000.txt", "a"},
+        {"sub/p0001.txt", ""},  // the link, to nothing still
+        {"sub/p0002.txt", "Kc"}}},
+      {"a FIFO that nobody reads",
+       {{"quorle_cut.ini", ini}, {"in.txt", three}},
+       {{"p0001.txt", fifo()}},
+       started +
+           "'p0000.txt': 1 bytes, new\r\n"
+           "'p0001.txt': 2 bytes, into a FIFO\r\n"
+           "'p0002.txt': 2 bytes, new\r\n" +
+           would,
+       {},
+       made,
+       {{"cannot create 'p0001.txt'", kNoReader}},
+       {{"quorle_cut.ini", ini},
+        {"in.txt", three},
+        {"p0000.txt", "a"},
+        {"p0001.txt", kFifo},
+        {"p0002.txt", "Kc"}}},
+      {"two links to a FIFO that nobody reads",
+       {{"quorle_cut.ini", ini}, {"in.txt", three}},
+       {{"p0001.txt", link_to("pipe")},
+        {"p0002.txt", link_to("pipe")},
+        {"pipe", fifo()}},
+       started +
+           "'p0000.txt': 1 bytes, new\r\n"
+           "'p0001.txt': 2 bytes, through a link to 'pipe', into a "
+           "FIFO\r\n"
+           "'p0002.txt': 2 bytes, through a link to 'pipe', into a "
+           "FIFO\r\n" +
+           would,
+       {},
+       made,
+       {{"cannot create 'p0001.txt'", kNoReader},
+        {"cannot create 'p0002.txt'", kNoReader}},
+       {{"quorle_cut.ini", ini},
+        {"in.txt", three},
+        {"p0000.txt", "a"},
+        {"p0001.txt", kFifo},
+        {"p0002.txt", kFifo},
+        {"pipe", kFifo}}},
+  };
+  for (const auto& c : cases) {
+    put(c.files);
+    for (const auto& e : c.to) add(e.first, e.second);
+    const quorle_cut_test::folder_state before = snapshot();
+    launch how;
+    how.alarm_seconds = 20;  // the dry run must not wait for a FIFO's reader
+    how.args = {"-n"};
+    result r = run_with(how);
+    const std::string dry = std::string("dry run, ") + c.label;
+    EXPECT_EQ(r.run.out, c.dry_out) << dry;
+    EXPECT_EQ(r.run.err, stderr_for(c.dry_err)) << dry;
+    EXPECT_EQ(r.run.status, c.dry_err.empty() ? 0 : 1) << dry;
+    EXPECT_EQ(snapshot(), before) << dry;
+
+    how.args = {};
+    r = run_with(how);
+    const std::string label = std::string("run, ") + c.label;
+    EXPECT_EQ(r.run.out, c.out) << label;
+    EXPECT_EQ(r.run.err, stderr_for(c.err)) << label;
+    EXPECT_EQ(r.run.status, c.err.empty() ? 0 : 1) << label;
+    EXPECT_EQ(r.files, c.after) << label;
+    const quorle_cut_test::folder_state now = snapshot();
+    for (const auto& e : c.to) {
+      if (e.second.kind != quorle_cut_test::node::kLink) continue;
+      EXPECT_EQ(now.at(e.first), "link to " + e.second.data)
+          << label << ": " << e.first;
+    }
+  }
 }
 
 }  // namespace

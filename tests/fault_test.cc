@@ -14,10 +14,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,23 +159,14 @@ std::string compare_content(const std::string& path, const content& c) {
 
 // ---- the folder of a run ----
 
-// An entry that put() makes: a file with its bytes, a folder, a symbolic
-// link, another name of a file, or a FIFO. What the run leaves is compared
-// as quorle_cut_test::describe() tells it.
-struct node {
-  enum kind_t { kFile, kFolder, kLink, kHardLink, kFifo } kind = kFile;
-  std::string data;  // a file's bytes, or a link's target
-};
-node file(const std::string& bytes) { return {node::kFile, bytes}; }
-node folder() { return {node::kFolder, ""}; }
-node fifo() { return {node::kFifo, ""}; }
-node link_to(const std::string& target) { return {node::kLink, target}; }
-// Another name of a file put before it (in name order).
-node hard_link_to(const std::string& target) {
-  return {node::kHardLink, target};
-}
-
-using tree = std::map<std::string, node>;
+// What put() makes; what the run leaves is compared as
+// quorle_cut_test::describe() tells it.
+using quorle_cut_test::fifo;
+using quorle_cut_test::file;
+using quorle_cut_test::folder;
+using quorle_cut_test::hard_link_to;
+using quorle_cut_test::link_to;
+using tree = quorle_cut_test::entries;
 using state = quorle_cut_test::folder_state;
 
 // ---- running the program ----
@@ -255,53 +248,19 @@ std::string ini(const std::string& output = "p",
 }
 std::string wrap(const std::string& body) { return "<\r\n" + body + ">\r\n"; }
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public quorle_cut_test::program_test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(root_.path().empty()) << "no temporary folder";
-    const char* binary = std::getenv("QUORLE_CUT_BINARY");
-    ASSERT_NE(binary, nullptr) << "QUORLE_CUT_BINARY is not set";
-    binary_ = binary;
+    program_test::SetUp();
+    if (HasFatalFailure()) return;
     sanitized_ = std::getenv("QUORLE_CUT_SANITIZED") != nullptr;
-    dir_ = root_.path() + "/run";
-    ASSERT_EQ(mkdir(dir_.c_str(), 0777), 0);
   }
-
-  // Empties the folder of the run and fills it.
-  void put(const tree& files) {
-    ASSERT_TRUE(quorle_cut_test::remove_below(dir_));
-    for (const auto& f : files) {
-      std::string path = dir_ + "/" + f.first;
-      switch (f.second.kind) {
-        case node::kFolder:
-          ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
-          break;
-        case node::kLink:
-          ASSERT_EQ(symlink(f.second.data.c_str(), path.c_str()), 0) << path;
-          break;
-        case node::kHardLink:
-          ASSERT_EQ(link((dir_ + "/" + f.second.data).c_str(), path.c_str()), 0)
-              << path;
-          break;
-        case node::kFifo:
-          ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
-          break;
-        case node::kFile:
-          write_content(path, text(f.second.data));
-          break;
-      }
-    }
-  }
-
-  state snapshot() const { return quorle_cut_test::describe(dir_); }
 
   outcome run(launch how = launch(),
               const std::vector<std::string>& args = {}) {
-    how.program = binary_;
     how.args = args;
-    how.folder = dir_;
     how.alarm_seconds = kAlarmSeconds;
-    return quorle_cut_test::run_program(how);
+    return run_here(how);
   }
 
   // The run ended by itself with `status`, told exactly `err`, wrote `out`
@@ -327,7 +286,7 @@ class FaultTest : public ::testing::Test {
           << label << ": made " << f.first;
     }
     for (const auto& p : pieces) {
-      EXPECT_EQ(compare_content(dir_ + "/" + p.first, p.second), "")
+      EXPECT_EQ(compare_content(dir() + "/" + p.first, p.second), "")
           << label << ": " << p.first;
     }
   }
@@ -340,10 +299,7 @@ class FaultTest : public ::testing::Test {
     }
   }
 
-  std::string binary_;
   bool sanitized_ = false;
-  quorle_cut_test::scoped_folder root_;  // the run folder and files aside
-  std::string dir_;                      // the working directory of the run
 };
 
 using pieces = std::map<std::string, content>;
@@ -499,7 +455,7 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
       // quorle_cut > p0000.txt: the file holds what went to the stream.
       {"standard output redirected to a piece",
        {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
-       output_to(dir_ + "/p0000.txt"),
+       output_to(dir() + "/p0000.txt"),
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0000.txt': it is standard output\n",
        {{"p0000.txt", text(started + "3 files has made.")},
@@ -507,7 +463,7 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"p0002.txt", text(wrap("Kc"))}}},
       {"standard error redirected to a piece",
        {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
-       errors_to(dir_ + "/p0001.txt"),
+       errors_to(dir() + "/p0001.txt"),
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': it is standard error\n",
        {{"p0000.txt", text(wrap("a"))},
@@ -617,7 +573,7 @@ TEST_F(FaultTest, HugeNameIsShownCutShort) {
                     "limit";
   }
   put({});
-  write_content(dir_ + "/quorle_cut.ini",
+  write_content(dir() + "/quorle_cut.ini",
                 lots("a", 100 * kMib) + "\np\nK\ntxt\n");
   state before = snapshot();
   launch how;
@@ -642,7 +598,7 @@ TEST_F(FaultTest, HelpThatStandardOutputDoesNotTake) {
 // The names p0000.txt to p9999.txt have the longest length the system takes;
 // the five-digit names that follow are one byte too long.
 TEST_F(FaultTest, PieceNameTheSystemRefuses) {
-  long name_max = pathconf(dir_.c_str(), _PC_NAME_MAX);
+  long name_max = pathconf(dir().c_str(), _PC_NAME_MAX);
   ASSERT_GT(name_max, 8);
   std::string output(static_cast<std::size_t>(name_max) - 8, 'n');
   std::string input;
@@ -667,6 +623,69 @@ TEST_F(FaultTest, PieceNameTheSystemRefuses) {
          made);
 }
 
+// Failures alike in their reason but not in what failed are counted
+// apart, a line for each. On a full file system the pieces whose names are
+// links to /dev/full cannot be written, and the others cannot be created,
+// both for "No space left on device": ten of each are told, and then each
+// gets its own count. The file system is a small tmpfs, which needs the
+// right to mount one; without it the case is skipped.
+TEST_F(FaultTest, CreateAndWriteFailuresOfOneReasonAreCountedApart) {
+  std::string input;  // 25 pieces: an empty one, then 24 of "K"
+  for (int i = 0; i < 24; ++i) input += "K\n";
+  put({{"quorle_cut.ini", file(ini("full/p"))},
+       {"in.txt", file(input)},
+       {"full", folder()}});
+  const std::string full = dir() + "/full";
+  if (mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+            "size=64k,nr_inodes=64,mode=0755") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct unmount {
+    std::string at;
+    ~unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount_after{full};
+  // p0000.txt to p0011.txt lead to /dev/full; then the file system is
+  // filled up, so that p0012.txt to p0024.txt cannot be created.
+  for (int i = 0; i < 12; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "full/p%04d.txt", i);
+    add(name, link_to("/dev/full"));
+  }
+  int filler = 0;
+  for (;; ++filler) {
+    const std::string name = full + "/filler" + std::to_string(filler);
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      ASSERT_EQ(errno, ENOSPC) << name;
+      break;
+    }
+    close(fd);
+    ASSERT_LT(filler, 64) << "the tmpfs does not fill up";
+  }
+  state before = snapshot();
+  outcome r = run();
+  std::string err;
+  for (int i = 0; i < 10; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "full/p%04d.txt", i);
+    err += "quorle_cut: cannot write '" + std::string(name) +
+           "': No space left on device\n";
+  }
+  for (int i = 12; i < 22; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "full/p%04d.txt", i);
+    err += "quorle_cut: cannot create '" + std::string(name) +
+           "': No space left on device\n";
+  }
+  err +=
+      "quorle_cut: 2 more pieces could not be written: No space left on "
+      "device (the last 'full/p0011.txt')\n"
+      "quorle_cut: 3 more pieces could not be created: No space left on "
+      "device (the last 'full/p0024.txt')\n";
+  expect("full file system", before, r, 1,
+         "initializing.\r\nstart\r\n25 files has made.", err, {});
+}
+
 // A piece that is a FIFO with a reader gets every byte, even from a reader
 // slow to take them: once open, the writes wait for it as for any file.
 TEST_F(FaultTest, PieceThatIsAFifoWithASlowReaderGetsEveryByte) {
@@ -679,9 +698,9 @@ TEST_F(FaultTest, PieceThatIsAFifoWithASlowReaderGetsEveryByte) {
   // bytes, then a moment more, so that the pipe fills and the program's
   // writes must wait.
   int fd =
-      open((dir_ + "/p0001.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      open((dir() + "/p0001.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  const std::string got = root_.path() + "/from_fifo";
+  const std::string got = aside() + "/from_fifo";
   pid_t reader = fork();
   if (reader == 0) {
     alarm(kAlarmSeconds);
@@ -760,12 +779,12 @@ TEST_F(FaultTest, OutOfMemoryIsToldAndKeepsThePieces) {
   for (const auto& c : cases) {
     put({});
     if (!c.settings.empty())
-      write_content(dir_ + "/quorle_cut.ini", c.settings);
-    write_content(dir_ + "/in.txt", c.input);
+      write_content(dir() + "/quorle_cut.ini", c.settings);
+    write_content(dir() + "/in.txt", c.input);
     launch how;
     if (!c.answers.empty()) {
       how.in = launch::feed::kFile;
-      how.input_path = root_.path() + "/answers";
+      how.input_path = aside() + "/answers";
       write_content(how.input_path, c.answers);
     }
     how.address_space_limit = limit;
@@ -781,7 +800,7 @@ TEST_F(FaultTest, HeaderOfTenMib) {
   const content header = lots(std::string(98, 'h') + "\r\n", 10 * kMib / 100);
   const std::string footer = "\r\nend\r\n";
   put({{"in.txt", file("a\r\nKb\r\nKc\r\n")}});
-  write_content(dir_ + "/quorle_cut.ini",
+  write_content(dir() + "/quorle_cut.ini",
                 "in.txt\r\np\r\nK\r\ntxt\r\n" + header + "%" + footer + "%");
   state before = snapshot();
   outcome r = run();
@@ -801,8 +820,8 @@ TEST_F(FaultTest, KeywordOfOneMib) {
   const std::string almost = keyword.substr(0, keyword.size() - 1) + "!";
   const content xs = lots("x", 300000), ys = lots("y", 300000);
   put({{"quorle_cut.ini", file("in.txt\np\n" + keyword + "\ntxt\n")}});
-  write_content(dir_ + "/in.txt", "first\n" + xs + keyword + ys + "\n" +
-                                      almost + "\n" + keyword + "\nlast\n");
+  write_content(dir() + "/in.txt", "first\n" + xs + keyword + ys + "\n" +
+                                       almost + "\n" + keyword + "\nlast\n");
   state before = snapshot();
   outcome r = run();
   expect("1 MiB keyword", before, r, 0,
@@ -816,7 +835,7 @@ TEST_F(FaultTest, KeywordOfOneMib) {
 TEST_F(FaultTest, LineOfHalfAGibibyte) {
   const content xs = lots("x", 256 * kMib), ys = lots("y", 256 * kMib);
   put({{"quorle_cut.ini", file(ini())}});
-  write_content(dir_ + "/in.txt", "head\n" + xs + "K" + ys + "\ntail\n");
+  write_content(dir() + "/in.txt", "head\n" + xs + "K" + ys + "\ntail\n");
   state before = snapshot();
   outcome r = run();
   expect("512 MiB line", before, r, 0,

@@ -1,13 +1,15 @@
 // What the tests that run the built program share (POSIX only): a
 // temporary folder that removes itself, files read and written whole, the
-// entries of a folder walked and described, and run_program(), which starts
-// the program as a plain shell would and gives back what it did.
+// entries of a folder walked and described, run_program(), which starts
+// the program as a plain shell would and gives back what it did, and
+// program_test, the fixture that the suites of such tests derive from.
 #ifndef QUORLE_CUT_TESTS_PROCESS_H_
 #define QUORLE_CUT_TESTS_PROCESS_H_
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -20,6 +22,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -293,6 +296,95 @@ inline outcome run_program(const launch& how) {
   r.err = read_file(err_path);
   return r;
 }
+
+// An entry that program_test::put() makes: a file with its bytes, a folder,
+// a symbolic link, another name of a file, or a FIFO.
+struct node {
+  enum kind_t { kFile, kFolder, kLink, kHardLink, kFifo } kind = kFile;
+  std::string data;  // a file's bytes, or a link's target
+};
+inline node file(const std::string& bytes) { return {node::kFile, bytes}; }
+inline node folder() { return {node::kFolder, ""}; }
+inline node fifo() { return {node::kFifo, ""}; }
+inline node link_to(const std::string& target) { return {node::kLink, target}; }
+// Another name of a file put before it (in name order).
+inline node hard_link_to(const std::string& target) {
+  return {node::kHardLink, target};
+}
+// name -> entry, made in name order
+using entries = std::map<std::string, node>;
+
+// The fixture of the suites that run the built program: it finds the
+// program ($QUORLE_CUT_BINARY, run through $QUORLE_CUT_RUNNER when that is
+// set), makes a temporary folder that holds the working directory of the
+// runs (dir()) and room for files aside (aside()), puts entries into the
+// working directory and runs the program there.
+class program_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(root_.path().empty()) << "no temporary folder";
+    const char* binary = std::getenv("QUORLE_CUT_BINARY");
+    ASSERT_NE(binary, nullptr) << "QUORLE_CUT_BINARY is not set";
+    binary_ = binary;
+    if (const char* runner = std::getenv("QUORLE_CUT_RUNNER")) runner_ = runner;
+    dir_ = root_.path() + "/run";
+    ASSERT_EQ(mkdir(dir_.c_str(), 0777), 0) << dir_;
+  }
+
+  // The working directory of the runs.
+  const std::string& dir() const { return dir_; }
+  // A folder beside it, for files that no run sees.
+  const std::string& aside() const { return root_.path(); }
+  // Whether the program runs through a runner (the Windows build, under
+  // Wine).
+  bool has_runner() const { return !runner_.empty(); }
+
+  // Empties the working directory and puts `files` in it.
+  void put(const entries& files) {
+    ASSERT_TRUE(remove_below(dir_));
+    for (const auto& f : files) add(f.first, f.second);
+  }
+
+  // Makes the entry `name` in the working directory.
+  void add(const std::string& name, const node& entry) {
+    const std::string path = dir_ + "/" + name;
+    switch (entry.kind) {
+      case node::kFolder:
+        ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
+        break;
+      case node::kLink:
+        ASSERT_EQ(symlink(entry.data.c_str(), path.c_str()), 0) << path;
+        break;
+      case node::kHardLink:
+        ASSERT_EQ(link((dir_ + "/" + entry.data).c_str(), path.c_str()), 0)
+            << path;
+        break;
+      case node::kFifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
+        break;
+      case node::kFile:
+        ASSERT_TRUE(write_file(path, entry.data)) << path;
+        break;
+    }
+  }
+
+  // Every entry of the working directory, described.
+  folder_state snapshot() const { return describe(dir_); }
+
+  // Runs the program as `how` says, in the working directory.
+  outcome run_here(launch how) const {
+    how.program = binary_;
+    how.runner = runner_;
+    how.folder = dir_;
+    return run_program(how);
+  }
+
+ private:
+  scoped_folder root_;
+  std::string binary_;
+  std::string runner_;
+  std::string dir_;
+};
 
 }  // namespace quorle_cut_test
 
