@@ -3,8 +3,9 @@
 # copyright file) and the changelog in the documentation folder, the page and
 # the changelog gzip-compressed, as Debian wants them; and the package's
 # lintian overrides. On Windows, the layout of the zip: quorle_cut.exe,
-# README.md, LICENSE, the manual page as plain text (quorle_cut.txt) and
-# examples/ side by side, every text file with CR LF line ends.
+# README.txt (written for the zip, from doc/README.txt.in), LICENSE, the
+# manual page as plain text (quorle_cut.txt) and examples/ side by side,
+# every text file with CR LF line ends.
 
 # Named after the Debian package, which cannot hold '_' in its name.
 set(CMAKE_INSTALL_DOCDIR "share/doc/quorle-cut" CACHE PATH
@@ -24,8 +25,12 @@ configure_file(${PROJECT_SOURCE_DIR}/doc/quorle_cut.1.in
                ${PROJECT_BINARY_DIR}/quorle_cut.1 @ONLY)
 
 if(WIN32)
-  # Windows has no man: the page goes along as text. The examples are CR LF
-  # in the tree already, and go as they are.
+  # Windows has no man: the page goes along as text. The README of the
+  # repository speaks of cmake, man and the sources; the zip has a README of
+  # its own, README.txt, that takes its version from project(). The examples
+  # are CR LF in the tree already, and go as they are.
+  configure_file(${PROJECT_SOURCE_DIR}/doc/README.txt.in
+                 ${PROJECT_BINARY_DIR}/README.txt @ONLY)
   find_program(QUORLE_CUT_GROFF groff REQUIRED)
   set(quorle_cut_dos ${PROJECT_BINARY_DIR}/dos)
   set(quorle_cut_dos_script ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake)
@@ -35,15 +40,15 @@ if(WIN32)
               ${ARGN} -P ${quorle_cut_dos_script}
       DEPENDS ${from} ${quorle_cut_dos_script} VERBATIM)
   endfunction()
-  quorle_cut_dos_text(${PROJECT_SOURCE_DIR}/README.md README.md)
+  quorle_cut_dos_text(${PROJECT_BINARY_DIR}/README.txt README.txt)
   quorle_cut_dos_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE)
   quorle_cut_dos_text(${PROJECT_BINARY_DIR}/quorle_cut.1 quorle_cut.txt
                       -DGROFF=${QUORLE_CUT_GROFF})
-  add_custom_target(quorle_cut_docs ALL DEPENDS ${quorle_cut_dos}/README.md
+  add_custom_target(quorle_cut_docs ALL DEPENDS ${quorle_cut_dos}/README.txt
     ${quorle_cut_dos}/LICENSE ${quorle_cut_dos}/quorle_cut.txt)
 
   install(TARGETS quorle_cut RUNTIME DESTINATION .)
-  install(FILES ${quorle_cut_dos}/README.md ${quorle_cut_dos}/LICENSE
+  install(FILES ${quorle_cut_dos}/README.txt ${quorle_cut_dos}/LICENSE
                 ${quorle_cut_dos}/quorle_cut.txt
           DESTINATION .)
   install(FILES ${QUORLE_CUT_EXAMPLES} DESTINATION examples)
