@@ -3,6 +3,7 @@
 # build, the manual page lint, an install from source into a prefix, the .deb
 # checked by lintian, installed with dpkg, run once from PATH on the example
 # and removed again, and the Windows zip: its layout, its text files in CR LF,
+# its README.txt, the manual page as text with every bold and italic word,
 # the version resource of its .exe, and that .exe run on its example under
 # Wine.
 # Installs with dpkg, so it runs as root (or with sudo -n).
@@ -155,7 +156,7 @@ top=quorle_cut-${version}-win64
 zip=build/windows/$top.zip
 [ -f "$zip" ] || fail "cpack made no $zip"
 listed=$(cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)
-want=$(printf "$top/%s\n" LICENSE README.md examples/novel.txt \
+want=$(printf "$top/%s\n" LICENSE README.txt examples/novel.txt \
   examples/quorle_cut.ini quorle_cut.exe quorle_cut.txt)
 [ "$listed" = "$want" ] || fail "$zip holds
 $listed
@@ -165,13 +166,25 @@ mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$root/$zip")
 unpacked=$work/zip/$top
 # Every text file with CR LF line ends, and otherwise as in the tree.
-for f in README.md LICENSE examples/quorle_cut.ini examples/novel.txt \
+for f in README.txt LICENSE examples/quorle_cut.ini examples/novel.txt \
   quorle_cut.txt; do
   ! LC_ALL=C grep -qav $'\r$' "$unpacked/$f" || fail "$f in the zip has a line without CR LF"
 done
-for f in README.md LICENSE examples/quorle_cut.ini examples/novel.txt; do
+for f in LICENSE examples/quorle_cut.ini examples/novel.txt; do
   tr -d '\r' <"$unpacked/$f" | cmp -s - <(tr -d '\r' <"$f") ||
     fail "$f in the zip differs from the tree's"
+done
+# README.txt is the zip's own: of this version, short, within 80 columns,
+# naming the program, its settings file and its manual.
+readme=$unpacked/README.txt
+! LC_ALL=C grep -qa $'[\b\x1b\t]' "$readme" || fail "README.txt holds control characters"
+grep -q "^quorle_cut $version for " "$readme" ||
+  fail "README.txt does not begin with version $version"
+[ "$(wc -l <"$readme")" -le 60 ] || fail "README.txt is longer than 60 lines"
+! tr -d '\r' <"$readme" | grep -q '.\{80\}' ||
+  fail "README.txt has a line of 80 columns or more"
+for name in quorle_cut.exe quorle_cut.ini quorle_cut.txt; do
+  grep -qF "$name" "$readme" || fail "README.txt does not name $name"
 done
 # The manual page as plain text: this version's, without the backspaces of
 # bold or underline or the escapes of colour.
@@ -182,12 +195,57 @@ grep -q "^quorle_cut $version .*QUORLE_CUT(1)"$'\r$' "$txt" ||
 for section in NAME SYNOPSIS DESCRIPTION FILES 'EXIT STATUS' EXAMPLES; do
   grep -qx "$section"$'\r' "$txt" || fail "quorle_cut.txt has no $section"
 done
+# Every word that the page sets in bold or italics is in the text. grotty's
+# old output marks them, whatever the text was made with: a bold character
+# struck over itself, an italic one over an underscore. Marked runs with
+# only spaces between them are one phrase; each phrase must stand in the
+# text, where any run of spaces and line ends counts as one space.
+python3 - build/windows/quorle_cut.1 "$txt" <<'EOF' ||
+import subprocess, sys
+page, txt = sys.argv[1], sys.argv[2]
+out = subprocess.run(["groff", "-man", "-T", "ascii", "-rHY=0", "-P", "-c",
+                      page], check=True, capture_output=True, text=True,
+                     errors="replace").stdout
+phrases = []
+for line in out.split("\n"):
+    cells = []  # (character, marked)
+    i = 0
+    while i < len(line):
+        j = i
+        while j + 2 < len(line) and line[j + 1] == "\b":
+            j += 2  # "X BS X" or "_ BS X", maybe both: the last one stays
+        cells.append((line[j], j > i))
+        i = j + 1
+    phrase, gap = "", ""
+    for ch, marked in cells + [("", False)]:
+        if marked:
+            phrase += gap + ch
+            gap = ""
+        elif ch == " " and phrase:
+            gap = " "
+        else:
+            if phrase.strip():
+                phrases.append(phrase.strip())
+            phrase, gap = "", ""
+text = " ".join(open(txt, newline="").read().split())
+lost = [p for p in phrases if p not in text]
+known = ["would fail", "Windows reserves this name for a device",
+         "Chapter 2 Twotext b", "into a device", "N files has made."]
+lost += [k for k in known if k not in text]
+if len(phrases) < 100:
+    sys.exit("only %d bold or italic phrases found in the page" % len(phrases))
+if lost:
+    sys.exit("lost: " + "; ".join(lost[:10]))
+print("ship: quorle_cut.txt holds all %d bold and italic phrases of the page"
+      % len(phrases))
+EOF
+  fail "quorle_cut.txt lost words that the manual page sets in bold or italics"
 # The .exe must run alone: no MinGW runtime DLL may be needed beside it.
 dlls=$(x86_64-w64-mingw32-objdump -p "$unpacked/quorle_cut.exe" |
   sed -n 's/^[[:space:]]*DLL Name: //p')
 ! grep -qi '^lib' <<<"$dlls" || fail "quorle_cut.exe needs $(grep -i '^lib' <<<"$dlls" | tr '\n' ' ')"
 say "$zip: $top/ with quorle_cut.exe (needs $(tr '\n' ' ' <<<"$dlls"))," \
-  "README.md, LICENSE, quorle_cut.txt and examples/, the text in CR LF"
+  "README.txt, LICENSE, quorle_cut.txt and examples/, the text in CR LF"
 # The version resource: the numbers Windows compares and the texts it shows.
 python3 - "$unpacked/quorle_cut.exe" "$version" <<'EOF' ||
 import struct, sys
