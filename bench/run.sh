@@ -28,7 +28,8 @@
 # that a slow spell of the machine hits all of them alike. Before each run
 # the scratch folder is emptied and the file system synced, so that no run
 # pays for the writing or deleting of another, and memory is primed: a file
-# of the input's size and a tenth is written and removed, then the file
+# as large as what the run may take (the input and a tenth, a page for each
+# piece, four times the keyword) is written and removed, then the file
 # system synced again. A virtual machine may hand freed memory back to its
 # host a few seconds after it is freed, and the first touch of it afterwards
 # costs system time (1 to 2 s a GiB here): without the priming, a run right
@@ -151,13 +152,17 @@ order_of() {  # round count
   done
 }
 fresh_out() { rm -rf "$work/run/out" && mkdir "$work/run/out" && sync; }
-# A command for a shell that writes a file of a tenth more than `bytes` to
-# the scratch folder and removes it, so that as much memory has just been
-# freed (none of it yet handed back to the host) before every timed run.
-prime_command() {  # bytes
-  local mib=$((($1 + $1 / 10 + 1048575) / 1048576)) file
+# A command for a shell that writes a file to the scratch folder and removes
+# it, so that as much memory has just been freed (none of it yet handed back
+# to the host) as a run on the input may take: the input and a tenth (the
+# pieces, in the page cache), a page for each piece (the end of its last
+# page, its inode and its name), and four times the keyword (the most that
+# quorle_cut holds of it).
+prime_command() {  # input_bytes pieces [keyword_bytes]
+  local bytes=$(($1 + $1 / 10 + 4096 * $2 + 4 * ${3:-0})) file
   file=$(printf %q "$work/prime")
-  echo "dd if=/dev/zero of=$file bs=1M count=$mib status=none && rm $file"
+  echo "dd if=/dev/zero of=$file bs=1M count=$(((bytes + 1048575) / 1048576))" \
+    "status=none && rm $file"
 }
 
 cd "$work/run"
@@ -191,7 +196,7 @@ for c in "${corpora[@]}"; do
       args+=(-n "${names[$i]}" "$(command_line "${names[$i]}" "$c")")
     done
     hyperfine --runs 1 --style none \
-      --prepare "rm -rf out && mkdir out && sync && $(prime_command "${size[$c]}") && sync" \
+      --prepare "rm -rf out && mkdir out && sync && $(prime_command "${size[$c]}" "$made") && sync" \
       --export-json "$work/json/$c.$r.json" "${args[@]}" >/dev/null
     [ $r -gt 0 ] || rm "$work/json/$c.$r.json"
   done
@@ -242,22 +247,25 @@ for k in "${!unlucky[@]}"; do
   for dir in "${dirs[@]}"; do q+=("$(printf %q "$dir")"); done
   # What hyperfine runs before each run (the emptying done here too).
   prepare="rm -rf ${q[0]}/out ${q[1]}/out && mkdir ${q[0]}/out ${q[1]}/out && sync"
-  prepare+=" && $(prime_command "$(wc -c <"$input")") && sync"
   fresh_outs() {
     rm -rf "${dirs[0]}/out" "${dirs[1]}/out" &&
       mkdir "${dirs[0]}/out" "${dirs[1]}/out" && sync
   }
 
   say "${inputs[$k]}: checking the pieces of both keywords"
+  most=0
   for key in plain "${unlucky[$k]}"; do
     dir="$work/kw/$k-$key"
     fresh_outs
     (cd "$dir" && /usr/bin/time -f %M -o "$kw_json/$k.$key.rss" \
       "$bin/quorle_cut" >/dev/null)
-    report check "$input" "$dir/out" "$work/$key.key" >/dev/null
+    made=$(report check "$input" "$dir/out" "$work/$key.key")
+    [ "$made" -le $most ] || most=$made
     wc -c <"$work/$key.key" >"$kw_json/$k.$key.size"
   done
   wc -c <"$input" >"$kw_json/$k.input.size"
+  prepare+=" && $(prime_command "$(cat "$kw_json/$k.input.size")" $most \
+    "$(cat "$kw_json/$k.${unlucky[$k]}.size")") && sync"
 
   say "${inputs[$k]}: $runs rounds of plain and ${unlucky[$k]}"
   for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
