@@ -245,7 +245,8 @@ for k in "${!unlucky[@]}"; do
   done
   q=()
   for dir in "${dirs[@]}"; do q+=("$(printf %q "$dir")"); done
-  # What hyperfine runs before each run (the emptying done here too).
+  # What hyperfine runs before each run: the emptying (done here too), then,
+  # once the pieces are checked below, the priming.
   prepare="rm -rf ${q[0]}/out ${q[1]}/out && mkdir ${q[0]}/out ${q[1]}/out && sync"
   fresh_outs() {
     rm -rf "${dirs[0]}/out" "${dirs[1]}/out" &&
