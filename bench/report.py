@@ -12,6 +12,9 @@
   report.py keywords FOLDER SMOKE INPUTS UNLUCKY  the table of each unlucky
       keyword (words of UNLUCKY) against the plain one on its input (words
       of INPUTS), and the targets
+  report.py against FOLDER BINARY CORPUS...  the table of this tree's run
+      and dry run against those of the other binary BINARY, timed in the
+      same rounds
 
 FOLDER holds hyperfine's JSON results and the peak memory that /usr/bin/time
 wrote, as run.sh leaves them; SMOKE is 1 for a run at smoke size, whose
@@ -51,6 +54,17 @@ def times_of(paths):
             for result in json.load(f)["results"]:
                 times.setdefault(result["command"], []).extend(result["times"])
     return times
+
+
+def rounds_of(paths):
+    """The wall times of each command in each of hyperfine's JSON files, one
+    dictionary a file (a round)."""
+    rounds = []
+    for path in sorted(paths):
+        with open(path) as f:
+            rounds.append({r["command"]: statistics.median(r["times"])
+                           for r in json.load(f)["results"]})
+    return rounds
 
 
 def rss_mib(path):
@@ -170,8 +184,39 @@ def keywords(args):
           "   characters held back between reads)")
 
 
+def against(args):
+    folder, other, corpora = args[0], args[1], args[2:]
+    rows, runs = [], 0
+    for c in corpora:
+        rounds = rounds_of(glob.glob(os.path.join(folder, c + ".*.json")))
+        times = times_of(glob.glob(os.path.join(folder, c + ".*.json")))
+        median = {n: statistics.median(t) for n, t in times.items()}
+        rss = lambda n: rss_mib(os.path.join(folder, "%s.%s.rss" % (c, n)))
+        runs = len(times["dd"])
+        for mine, theirs, label in (("quorle_cut", "against", "run"),
+                                    ("dry_run", "against_dry_run", "dry run")):
+            if theirs not in median:
+                continue
+            # The ratio of the two in each round, where both met the same
+            # spell of the machine.
+            paired = sorted(r[mine] / r[theirs] for r in rounds)
+            for n, who in ((mine, "this tree"), (theirs, "other")):
+                rows.append((c, label, who, "%.3f s" % median[n],
+                             "%.2f" % (median[n] / median[theirs]),
+                             "%.2f" % (median[n] / median["dd"]),
+                             ("%.2f (%.2f-%.2f)" % (statistics.median(paired), paired[0], paired[-1])
+                              if n == mine else ""),
+                             "%.1f MiB" % rss(n)))
+    print_table("This tree's binary against %s, in the same rounds: median of %d runs each; "
+                "/ other is the time over the other binary's, by round its median, least and most."
+                % (other, runs),
+                ("corpus", "command", "binary", "median wall", "/ other", "/ dd",
+                 "/ other by round", "peak RSS"), rows)
+
+
 if __name__ == "__main__":
-    commands = {"size": size, "check": check, "tools": tools, "keywords": keywords}
+    commands = {"size": size, "check": check, "tools": tools, "keywords": keywords,
+                "against": against}
     if len(sys.argv) < 2 or sys.argv[1] not in commands:
         sys.exit(__doc__)
     commands[sys.argv[1]](sys.argv[2:])

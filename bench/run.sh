@@ -4,8 +4,12 @@
 # and prints a table of median wall times, their ratios and peak memory.
 # Then it times unlucky keywords against the plain one on the same input:
 # a keyword that nearly matches everywhere, and one far longer than a read.
+# With --against, another quorle_cut binary (say, a build of the tree before
+# a change) is timed in the same rounds, and a table gives this tree's
+# binary's time over the other's.
 #
 #   bench/run.sh [--smoke] [--runs N] [--scale F] [--dir DIR] [--keep] [--micro]
+#                [--against BINARY]
 #
 #   --smoke    a tiny size (1/1000) and 2 runs: checks that the kit works
 #   --runs N   timed runs of each command on each corpus (default 5)
@@ -15,12 +19,23 @@
 #              about 5 GiB at scale 1, removed at the end
 #   --keep     leave the corpora and the JSON results in place
 #   --micro    run the Google Benchmark micro-benchmarks too
+#   --against BINARY
+#              time BINARY's run (on every corpus) and dry run (on novel and
+#              many) too, in the same rounds as this tree's binary
 #
 # The commands take turns run by run (one hyperfine call per round, the
 # order changed each round so that each follows each other as often), so
 # that a slow spell of the machine hits all of them alike. Before each run
 # the scratch folder is emptied and the file system synced, so that no run
-# pays for the writing or deleting of another. Peak resident memory comes
+# pays for the writing or deleting of another, and memory is primed: a file
+# as large as what the run may take (the input and a tenth, a page for each
+# piece, four times the keyword) is written and removed, then the file
+# system synced again. A virtual machine may hand freed memory back to its
+# host a few seconds after it is freed, and the first touch of it afterwards
+# costs system time (1 to 2 s a GiB here): without the priming, a run right
+# after one that wrote nothing (the dry run) or after a slow one (csplit)
+# pays that where the others do not. With it, each run finds as much memory
+# freed just before as it could write. Peak resident memory comes
 # from one separate /usr/bin/time run of each. bench/report.py checks the
 # pieces and prints the tables. The result is informative: the script fails
 # only when it cannot measure, or when quorle_cut's pieces are not what the
@@ -34,6 +49,7 @@ scale=1
 base_dir=${TMPDIR:-/tmp}
 keep=0
 micro=0
+against=
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) smoke=1; runs=2; scale=0.001 ;;
@@ -42,13 +58,23 @@ while [ $# -gt 0 ]; do
     --dir) base_dir=$2; shift ;;
     --keep) keep=1 ;;
     --micro) micro=1 ;;
-    *) echo "usage: $0 [--smoke] [--runs N] [--scale F] [--dir DIR] [--keep] [--micro]" >&2
+    --against) against=$2; shift ;;
+    *) echo "usage: $0 [--smoke] [--runs N] [--scale F] [--dir DIR] [--keep] [--micro]" \
+         "[--against BINARY]" >&2
        exit 2 ;;
   esac
   shift
 done
 
 say() { printf '== %s\n' "$*" >&2; }
+
+if [ -n "$against" ]; then
+  if [ ! -f "$against" ] || [ ! -x "$against" ]; then
+    echo "--against $against: not an executable file" >&2
+    exit 2
+  fi
+  against=$(cd "$(dirname "$against")" && pwd)/$(basename "$against")
+fi
 
 # ---- tools ----
 source "$root/.ci/need.sh"
@@ -90,6 +116,8 @@ set_command() {  # name corpus
     csplit) cmd=(csplit -s -f out/part -n 4 "$work/$2.txt" /Chapter/ '{*}') ;;
     quorle_cut) cmd=("$bin/quorle_cut") ;;
     dry_run) cmd=("$bin/quorle_cut" --dry-run) ;;
+    against) cmd=("$against") ;;
+    against_dry_run) cmd=("$against" --dry-run) ;;
   esac
 }
 # The same command as one line for a shell (hyperfine runs it through one),
@@ -101,12 +129,18 @@ command_line() {  # name corpus
   echo "${line% }"
 }
 # The commands on each corpus; the dry run (which creates no file) against
-# the real run where a cut makes many pieces or few.
+# the real run where a cut makes many pieces or few; and the same of the
+# other binary, with --against.
 commands_for() {  # corpus
   case "$1" in
     novel | many) names=(dd csplit quorle_cut dry_run) ;;
     *) names=(dd csplit quorle_cut) ;;
   esac
+  if [ -n "$against" ]; then
+    names+=(against)
+    case "$1" in novel | many) names+=(against_dry_run) ;; esac
+  fi
+  return 0
 }
 # The order of the commands in round `r`: each rotation in turn, forwards and
 # then backwards, so that each command follows each other as often (for
@@ -118,24 +152,41 @@ order_of() {  # round count
   done
 }
 fresh_out() { rm -rf "$work/run/out" && mkdir "$work/run/out" && sync; }
+# A command for a shell that writes a file to the scratch folder and removes
+# it, so that as much memory has just been freed (none of it yet handed back
+# to the host) as a run on the input may take: the input and a tenth (the
+# pieces, in the page cache), a page for each piece (the end of its last
+# page, its inode and its name), and four times the keyword (the most that
+# quorle_cut holds of it).
+prime_command() {  # input_bytes pieces [keyword_bytes]
+  local bytes=$(($1 + $1 / 10 + 4096 * $2 + 4 * ${3:-0})) file
+  file=$(printf %q "$work/prime")
+  echo "dd if=/dev/zero of=$file bs=1M count=$(((bytes + 1048575) / 1048576))" \
+    "status=none && rm $file"
+}
 
 cd "$work/run"
 for c in "${corpora[@]}"; do
   printf '%s\nout/part\nChapter\ntxt\n' "$work/$c.txt" >quorle_cut.ini
 
   # The pieces must hold the corpus without its line ends, and there must be
-  # as many as csplit makes.
+  # as many as csplit makes; the other binary's too.
   say "$c: checking the pieces"
-  fresh_out
-  "$bin/quorle_cut" >/dev/null
-  report check "$work/$c.txt" out >pieces
   fresh_out
   set_command csplit "$c"
   "${cmd[@]}"
-  if [ "$(ls out | wc -l)" != "$(cat pieces)" ]; then
-    echo "quorle_cut made $(cat pieces) pieces of $c, csplit $(ls out | wc -l)" >&2
-    exit 1
-  fi
+  made=$(ls out | wc -l)
+  tools=("$bin/quorle_cut")
+  if [ -n "$against" ]; then tools+=("$against"); fi
+  for tool in "${tools[@]}"; do
+    fresh_out
+    "$tool" >/dev/null
+    report check "$work/$c.txt" out >pieces
+    if [ "$made" != "$(cat pieces)" ]; then
+      echo "$tool made $(cat pieces) pieces of $c, csplit $made" >&2
+      exit 1
+    fi
+  done
 
   commands_for "$c"
   say "$c: $runs rounds of ${names[*]}"
@@ -144,7 +195,8 @@ for c in "${corpora[@]}"; do
     for i in $(order_of "$r" "${#names[@]}"); do
       args+=(-n "${names[$i]}" "$(command_line "${names[$i]}" "$c")")
     done
-    hyperfine --runs 1 --style none --prepare 'rm -rf out && mkdir out && sync' \
+    hyperfine --runs 1 --style none \
+      --prepare "rm -rf out && mkdir out && sync && $(prime_command "${size[$c]}" "$made") && sync" \
       --export-json "$work/json/$c.$r.json" "${args[@]}" >/dev/null
     [ $r -gt 0 ] || rm "$work/json/$c.$r.json"
   done
@@ -160,6 +212,7 @@ cd "$root"
 
 # ---- table ----
 report tools "$work/json" "$smoke" "${corpora[@]}"
+if [ -n "$against" ]; then report against "$work/json" "$against" "${corpora[@]}"; fi
 
 # ---- unlucky keywords ----
 # Each unlucky keyword and the plain one (Chapter) cut the same input, taking
@@ -192,7 +245,8 @@ for k in "${!unlucky[@]}"; do
   done
   q=()
   for dir in "${dirs[@]}"; do q+=("$(printf %q "$dir")"); done
-  # What hyperfine runs before each run, and the same done here.
+  # What hyperfine runs before each run: the emptying (done here too), then,
+  # once the pieces are checked below, the priming.
   prepare="rm -rf ${q[0]}/out ${q[1]}/out && mkdir ${q[0]}/out ${q[1]}/out && sync"
   fresh_outs() {
     rm -rf "${dirs[0]}/out" "${dirs[1]}/out" &&
@@ -200,15 +254,19 @@ for k in "${!unlucky[@]}"; do
   }
 
   say "${inputs[$k]}: checking the pieces of both keywords"
+  most=0
   for key in plain "${unlucky[$k]}"; do
     dir="$work/kw/$k-$key"
     fresh_outs
     (cd "$dir" && /usr/bin/time -f %M -o "$kw_json/$k.$key.rss" \
       "$bin/quorle_cut" >/dev/null)
-    report check "$input" "$dir/out" "$work/$key.key" >/dev/null
+    made=$(report check "$input" "$dir/out" "$work/$key.key")
+    [ "$made" -le $most ] || most=$made
     wc -c <"$work/$key.key" >"$kw_json/$k.$key.size"
   done
   wc -c <"$input" >"$kw_json/$k.input.size"
+  prepare+=" && $(prime_command "$(cat "$kw_json/$k.input.size")" $most \
+    "$(cat "$kw_json/$k.${unlucky[$k]}.size")") && sync"
 
   say "${inputs[$k]}: $runs rounds of plain and ${unlucky[$k]}"
   for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
