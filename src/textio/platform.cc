@@ -1,3 +1,4 @@
+// The native platform, written once over native.h.
 #include "textio/platform.h"
 
 #include "textio/native.h"
@@ -5,7 +6,6 @@
 namespace quorle_cut {
 namespace {
 
-// Whether `name` can reach the system whole; if not, *error says why.
 bool fits_system(const std::string& name, os_error* error) {
   if (name.find('\0') == std::string::npos) return true;
   error->reason = kNulInName;
@@ -38,7 +38,6 @@ bool platform::look_up(const std::string& name, file_facts* facts,
 
 namespace {
 
-// An opened file of the system, for reading or writing.
 class system_file : public input_file, public output_file {
  public:
   system_file(native::handle h, file_id id) : handle_(h), id_(id) {}
@@ -71,9 +70,8 @@ class system_file : public input_file, public output_file {
   file_id id_;
 };
 
-// A standard stream, whose handle is looked up at each use: a process
-// started without one reads or writes an invalid handle, which fails like
-// any other read or write.
+// The handle is looked up at each use: a process started without the stream
+// reads or writes an invalid handle, which fails like any other call.
 class system_stream : public byte_source, public byte_sink {
  public:
   explicit system_stream(standard_stream which) : which_(which) {}
