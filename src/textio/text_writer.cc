@@ -23,16 +23,14 @@ void text_writer::open(platform& os, const std::string& name,
     fail("create", error.reason);
     return;
   }
-  const refusal refused = check ? check(found) : std::nullopt;
+  refusal refused = check ? check(found) : std::nullopt;
+  if (!refused && found.kind == file_kind::kFile && found.size != 0 &&
+      !file_->truncate(&error)) {
+    refused = error.reason;
+  }
   if (refused) {
     file_.reset();
     fail("create", *refused);
-    return;
-  }
-  if (found.kind == file_kind::kFile && found.size != 0 &&
-      !file_->truncate(&error)) {
-    file_.reset();
-    fail("create", error.reason);
     return;
   }
   sink_ = file_.get();
@@ -64,7 +62,7 @@ bool text_writer::send(const char* data, std::size_t size) {
   return false;
 }
 
-bool text_writer::drain() {
+bool text_writer::flush() {
   std::size_t buffered = size_;
   size_ = 0;
   return send(buffer_.get(), buffered);
@@ -76,7 +74,7 @@ void text_writer::put(const char* data, std::size_t size) {
     size_ += size;
     return;
   }
-  if (!drain()) return;
+  if (!flush()) return;
   if (size >= capacity_) {
     send(data, size);
     return;
@@ -103,7 +101,7 @@ void text_writer::write_text(std::string_view text) {
 void text_writer::write_joined(std::string_view text) {
   if (failed_) return;
   while (!text.empty()) {
-    if (size_ == capacity_ && !drain()) return;
+    if (size_ == capacity_ && !flush()) return;
     // A CR LF that does not fit is left for the next turn, or, where it
     // comes first, taken whole: it writes nothing.
     std::size_t take =
@@ -122,8 +120,6 @@ void text_writer::end_line() {
   write_text("\n");
   flush();
 }
-
-void text_writer::flush() { drain(); }
 
 void text_writer::close() {
   flush();
