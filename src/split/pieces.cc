@@ -7,19 +7,14 @@ namespace quorle_cut {
 piece_guard::piece_guard(platform& os, piece_namer name_of)
     : os_(os), name_of_(std::move(name_of)) {}
 
-void piece_guard::keep(const file_id& id, const char* reason) {
-  kept_.push_back({id, reason});
-}
-
 void piece_guard::keep_run_files(const settings_origin& origin) {
   // A settings file that could not be read is still no piece to empty.
   file_facts facts;
   os_error error;
   if (os_.look_up(kSettingsFile, &facts, &error)) {
-    keep(facts.id, "it is the settings file");
+    kept_.push_back({facts.id, "it is the settings file"});
   }
-  // No piece may go into a standard stream that is a file (quorle_cut >
-  // p0000.txt).
+  // quorle_cut > p0000.txt
   const struct {
     standard_stream which;
     const char* reason;
@@ -28,7 +23,7 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
   for (const auto& s : streams) {
     if (os_.standard_stream_facts(s.which, &facts) &&
         facts.kind == file_kind::kFile) {
-      keep(facts.id, s.reason);
+      kept_.push_back({facts.id, s.reason});
     }
   }
   // Standard input that gave the answers cannot be the input too, for what
@@ -43,7 +38,7 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
 
 refusal piece_guard::admit_input(const file_id& id) {
   if (answers_ == id) return "it is standard input, which gave the answers";
-  keep(id, "it is the input file");
+  kept_.push_back({id, "it is the input file"});
   return std::nullopt;
 }
 
@@ -104,7 +99,6 @@ std::string link_clause(const file_facts& found) {
   return ", through a link to " + quote_name(found.link_target);
 }
 
-// What a piece would be written into, an existing file or other.
 std::string written_into(const file_facts& found) {
   switch (found.kind) {
     case file_kind::kFile:
@@ -156,8 +150,7 @@ void piece_sink::end(text_writer& piece) {
 void piece_sink::list_left_over(std::int64_t next, const piece_namer& name_of) {
   for (;; ++next) {
     const std::string name = name_of(next);
-    // Only a file: a name that Windows keeps for a device leads to it
-    // whatever the number.
+    // Not a device: a name Windows reserves leads to it whatever the number.
     file_facts found;
     os_error error;
     if (!os_.look_up(name, &found, &error) || found.kind != file_kind::kFile) {

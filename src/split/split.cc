@@ -8,14 +8,11 @@
 namespace quorle_cut {
 namespace {
 
-// How far back from the end of a block the cut looks for an LF: a line
-// that ends there cannot hold the start of a keyword that the next block
-// completes, so that a long keyword holds back no more than a short line.
-// Looking further, byte by byte, would cost more over a long line than
-// holding its characters back does.
+// How far back from a block's end the cut looks for an LF, after which no
+// keyword can begin: further, byte by byte, would cost more over a long line
+// than holding its characters back does.
 constexpr std::size_t kNearEnd = 4096;
 
-// The fewest digits of a piece number in a piece's name.
 constexpr std::size_t kPieceDigits = 4;
 
 std::string no_input_named(const settings_origin& origin) {
@@ -28,10 +25,8 @@ std::string no_input_named(const settings_origin& origin) {
          " and standard input gave no answer)";
 }
 
-// One run of the program: load the settings, cut the input into pieces,
-// report the count. It holds what it has done so far, which outlives
-// memory that runs out: the count, what it is reading, the piece it is
-// making.
+// One run of the program. What it has done so far (the count, what it is
+// reading, the piece it is making) outlives memory that runs out.
 class program_run {
  public:
   program_run(platform& os, const report_fn& report, std::size_t block,
@@ -53,8 +48,6 @@ class program_run {
     reading_.clear();
   }
 
-  // Settings whose read failed may hold a value cut short: with them the
-  // input is not opened and no piece is made.
   void cut() {
     if (!origin_.usable) return;
     guard_.keep_run_files(origin_);
@@ -66,9 +59,8 @@ class program_run {
     if (dry_run()) sink_.list_left_over(count_, name_of());
   }
 
-  // The settings and the cut are gone, and their memory with them; the
-  // piece being made keeps what it was given and is closed and told like
-  // any other.
+  // The settings and the cut are gone with their memory; the piece being
+  // made keeps what it was given and is closed like any other.
   void out_of_memory() {
     values_ = settings();
     if (making_) {
@@ -92,7 +84,6 @@ class program_run {
     return [this](std::int64_t n) { return piece_name(values_, n); };
   }
 
-  // Opens the input file, says "start" and cuts the input into pieces.
   void cut_input() {
     cutter input(values_.cut_keyword, block_);
     input.open(os_, values_.input_file);
@@ -161,7 +152,6 @@ void cutter::copy_piece(text_writer& writer) {
   for (;;) {
     std::string_view v = input_.view();
     if (carry_) {
-      // The rest of a cut line is not searched again.
       std::size_t lf = v.find(kLf);
       if (lf != std::string_view::npos) {
         writer.write_joined(v.substr(0, lf + 1));
@@ -202,10 +192,9 @@ std::size_t cutter::find_cut(std::string_view text) const {
   return std::string_view::npos;
 }
 
-// Held back are the characters that may begin a keyword which the next
-// block completes, and a CR whose LF may be held back with them: at most the
-// keyword's length (which the reader was told), and none before an LF near
-// the end (no keyword holds an LF).
+// Held back are the characters that may begin a keyword the next block
+// completes (fewer than its length, none before an LF near the end) and a CR
+// whose LF may be among them.
 std::size_t cutter::without_held_back(std::string_view text) const {
   const std::size_t size = finder_.keyword().size();
   std::size_t take =
