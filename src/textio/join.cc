@@ -1,3 +1,4 @@
+// The join kernels: scalar, SSE2 and AVX2.
 #include "textio/join.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ namespace quorle_cut {
 namespace {
 
 #if QUORLE_CUT_SSE2
-// The place of the lowest bit set in `mask`, which is not 0.
+// `mask` is not 0.
 inline unsigned lowest_bit(std::uint64_t mask) {
 #if defined(_MSC_VER)
   unsigned long place;
@@ -60,20 +61,15 @@ std::size_t join_rest(const char* data, std::size_t in, std::size_t size,
 }
 
 #if QUORLE_CUT_SSE2
-// The vector kernel, written once over a set of operations for one width:
-// `ops::kWidth` bytes at a time; ops::copy(from, to) moves that many, and
-// ops::line_ends(at) marks the ones that go (bit i for at[i]): the LFs, and
-// the CRs that an LF follows, for which it reads at[kWidth] too. Only
-// addresses and masks pass between the loop and the operations, never a
-// vector: the loop is built for any processor, and where the operations
-// are not inlined into it (a debug build) it calls them as they are.
+// The vector kernel over the operations of one width: ops::copy moves kWidth
+// bytes, ops::line_ends(at) marks the ones that go (bit i for at[i]), reading
+// at[kWidth] too. Only addresses and masks pass between them, never a vector,
+// so the loop builds for any processor, inlined or not (a debug build).
 //
-// The block is copied whole; where it holds a line end (mostly one run of
-// dropped bytes, a CR LF, as lines are longer than a block) the bytes after
-// that run are copied again over it. Neither copy reaches past
-// to[in + 2 * kWidth], as `out` never passes `in`, and the loop stops
-// 2 * kWidth before the end, so all stay inside `to`. Several runs in one
-// block take a slower turn.
+// The block is copied whole; where it holds one run of dropped bytes (a CR LF,
+// mostly) the bytes after it are copied again over it; several runs take a
+// slower turn. No copy passes to[in + 2 * kWidth], as `out` never passes `in`
+// and the loop stops 2 * kWidth before the end.
 template <class ops>
 std::size_t join_vector(const char* data, std::size_t size, char* to) {
   constexpr unsigned kWidth = ops::kWidth;
@@ -151,8 +147,7 @@ struct avx2_ops {
   }
 };
 
-// Built for AVX2, with the loop and the operations inlined into it (flatten)
-// so that each operation is a few instructions inside the loop.
+// flatten inlines the operations, each a few instructions inside the loop.
 QUORLE_CUT_AVX2_CODE __attribute__((flatten)) std::size_t join_avx2(
     const char* data, std::size_t size, char* to) {
   return join_vector<avx2_ops>(data, size, to);
