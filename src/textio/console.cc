@@ -1,3 +1,4 @@
+// The console streams over standard input and output.
 #include "textio/console.h"
 
 #include <cstddef>
@@ -49,8 +50,7 @@ void console::read_word(std::string* field) {
     input_.consume(len);
     if (len < v.size()) return;
     if (!input_.more()) {
-      // A word that a read error cut short is no answer: it might name
-      // another file.
+      // A word cut short might name another file.
       if (!input_.error().empty()) field->clear();
       return;
     }
