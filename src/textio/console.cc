@@ -1,4 +1,3 @@
-// The console streams over standard input and output.
 #include "textio/console.h"
 
 #include <cstddef>

@@ -1,4 +1,3 @@
-// The join kernels: scalar, SSE2 and AVX2.
 #include "textio/join.h"
 
 #include <algorithm>

@@ -1,4 +1,3 @@
-// The native platform, written once over native.h.
 #include "textio/platform.h"
 
 #include "textio/native.h"

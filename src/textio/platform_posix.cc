@@ -75,12 +75,6 @@ bool absent(const std::string& path, os_error* error) {
   return false;
 }
 
-int fd_of(standard_stream which) {
-  return which == standard_stream::kInput    ? STDIN_FILENO
-         : which == standard_stream::kOutput ? STDOUT_FILENO
-                                             : STDERR_FILENO;
-}
-
 }  // namespace
 
 handle open_read(const char* name, file_id* id, os_error* error) {
@@ -146,13 +140,18 @@ bool look_up(const char* name, file_facts* facts, os_error* error) {
   return true;
 }
 
-handle standard(standard_stream which) { return fd_of(which); }
+handle standard(standard_stream which) {
+  return which == standard_stream::kInput    ? STDIN_FILENO
+         : which == standard_stream::kOutput ? STDOUT_FILENO
+                                             : STDERR_FILENO;
+}
 
 bool standard_facts(standard_stream which, file_facts* facts) {
+  const int fd = static_cast<int>(standard(which));
   struct stat st;
-  if (::fstat(fd_of(which), &st) != 0) return false;
+  if (::fstat(fd, &st) != 0) return false;
   tell_facts(st, facts);
-  facts->console = ::isatty(fd_of(which)) != 0;
+  facts->console = ::isatty(fd) != 0;
   return true;
 }
 

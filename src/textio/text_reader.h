@@ -25,10 +25,9 @@ enum class line_ends {
 // failure in words for the user.
 class text_reader {
  public:
-  // A read takes `block` characters, or twice what a caller left in view()
-  // when that is more, so that moving them costs at most half a copy of what
-  // is read. `kept` is the most a caller leaves; the buffer grows for it at
-  // once.
+  // A read takes `block` characters, or twice what a caller left in view(),
+  // so that moving them costs at most half a copy of a read. The buffer grows
+  // at once for `kept`, the most a caller leaves.
   explicit text_reader(std::size_t block = kFileBlock,
                        line_ends mode = line_ends::kTranslate,
                        std::size_t kept = 0);
@@ -52,8 +51,7 @@ class text_reader {
   void consume(std::size_t count) { begin_ += count; }
   // Reads more onto the end of view(); false, with at_end set, at the end.
   bool more();
-  // The first `count` characters not yet taken, or fewer at the end; sets no
-  // flag.
+  // Up to `count` characters not yet taken, read as needed; sets no flag.
   std::string_view peek(std::size_t count);
   // Lets a console be read again after an end of input was typed.
   void forget_end();

@@ -52,8 +52,7 @@ class text_writer {
   void write_number(std::int64_t value);
   // A line end, then a flush.
   void end_line();
-  // Hands the buffered bytes to the system, whatever flags are set; false on
-  // a failure.
+  // Sends the buffered bytes, whatever flags are set; false on a failure.
   bool flush();
   // Flushes and closes the file, whatever flags are set.
   void close();
