@@ -4,9 +4,6 @@
 
 namespace quorle_cut {
 
-piece_guard::piece_guard(platform& os, piece_namer name_of)
-    : os_(os), name_of_(std::move(name_of)) {}
-
 void piece_guard::keep_run_files(const settings_origin& origin) {
   // A settings file that could not be read is still no piece to empty.
   file_facts facts;
@@ -49,8 +46,8 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
   if (found.reserved_name) return "Windows reserves this name for a device";
   // What goes into a FIFO or a device is not kept there to be lost.
   if (found.kind != file_kind::kFile) return std::nullopt;
-  if (!remembering_ && (found.is_link || found.links > 1)) {
-    remembering_ = true;
+  if (pieces_.empty()) {
+    if (!found.is_link && found.links <= 1) return std::nullopt;
     for (std::int64_t earlier = 0; earlier < number; ++earlier) {
       file_facts facts;
       os_error error;
@@ -60,7 +57,6 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
       }
     }
   }
-  if (!remembering_) return std::nullopt;
   auto piece = pieces_.emplace(found.id, number);
   if (piece.second) return std::nullopt;
   return "it is " + quote_name(name_of_(piece.first->second)) +

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "settings/settings.h"
@@ -27,7 +28,8 @@ using piece_namer = std::function<std::string(std::int64_t number)>;
 // the run; the input is never the standard input that gave the answers.
 class piece_guard {
  public:
-  piece_guard(platform& os, piece_namer name_of);
+  piece_guard(platform& os, piece_namer name_of)
+      : os_(os), name_of_(std::move(name_of)) {}
 
   // Learns from the system the files of the run to keep.
   void keep_run_files(const settings_origin& origin);
@@ -51,8 +53,8 @@ class piece_guard {
   piece_namer name_of_;
   std::vector<kept_file> kept_;
   std::optional<file_id> answers_;
-  bool remembering_ = false;
-  // The file of each piece, and the first piece written into it.
+  // The file of each piece and the first piece written into it; empty until
+  // a link or a hard-linked file is met.
   std::unordered_map<file_id, std::int64_t, file_id_hash> pieces_;
 };
 

@@ -12,8 +12,7 @@ namespace quorle_cut {
 
 class two_way_finder {
  public:
-  // Keeps a view of `keyword`, which must not be empty and must outlive the
-  // finder.
+  // Keeps a view of `keyword`, not empty, which must outlive the finder.
   explicit two_way_finder(std::string_view keyword);
 
   // The first occurrence at or after `from`, or npos.

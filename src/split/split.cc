@@ -140,14 +140,6 @@ std::string piece_name(const settings& values, std::int64_t number) {
 cutter::cutter(std::string_view keyword, std::size_t block)
     : finder_(keyword), input_(block, line_ends::kAsRead, keyword.size()) {}
 
-void cutter::open(platform& os, const std::string& name) {
-  input_.open(os, name);
-}
-
-void cutter::attach(byte_source& source, const std::string& label) {
-  input_.attach(source, label);
-}
-
 void cutter::copy_piece(text_writer& writer) {
   for (;;) {
     std::string_view v = input_.view();

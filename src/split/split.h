@@ -29,9 +29,11 @@ class cutter {
   explicit cutter(std::string_view keyword, std::size_t block = kFileBlock);
 
   // Opens the input file; a failure sets failed().
-  void open(platform& os, const std::string& name);
+  void open(platform& os, const std::string& name) { input_.open(os, name); }
   // Reads from a source the caller owns and keeps alive.
-  void attach(byte_source& source, const std::string& label);
+  void attach(byte_source& source, const std::string& label) {
+    input_.attach(source, label);
+  }
 
   // Copies the input, its lines joined, into the piece up to the next cut:
   // the keyword and the rest of its line (the carry) open the next piece. An

@@ -28,8 +28,7 @@ bool utf8_names = false;
 
 HANDLE win32_handle(handle h) { return reinterpret_cast<HANDLE>(h); }
 
-// The system's message for `code` as strerror words it: one line, no full
-// stop.
+// The system's message for `code`, worded as strerror's.
 std::string system_reason(DWORD code) {
   char* text = nullptr;
   DWORD size = ::FormatMessageA(

@@ -112,10 +112,6 @@ void text_writer::write_joined(std::string_view text) {
   }
 }
 
-void text_writer::write_number(std::int64_t value) {
-  write_text(std::to_string(value));
-}
-
 void text_writer::end_line() {
   write_text("\n");
   flush();

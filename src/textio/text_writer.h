@@ -49,7 +49,7 @@ class text_writer {
   // Writes text read with line_ends::kAsRead without its line ends: the piece
   // bodies. `text` keeps to block_end(); a CR at its end is written.
   void write_joined(std::string_view text);
-  void write_number(std::int64_t value);
+  void write_number(std::int64_t value) { write_text(std::to_string(value)); }
   // A line end, then a flush.
   void end_line();
   // Sends the buffered bytes, whatever flags are set; false on a failure.
