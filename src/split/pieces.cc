@@ -67,22 +67,21 @@ void piece_failures::tell(const stream_failure& failed) {
   if (failed.empty()) return;
   std::string key = std::string(failed.verb) + '\0' + failed.reason;
   auto found = index_.emplace(std::move(key), alike_.size());
-  if (found.second) alike_.push_back({failed.verb, failed.reason, 0, 0, ""});
+  if (found.second) alike_.push_back({failed.verb, failed.reason, 0, ""});
   alike& a = alike_[found.first->second];
-  if (++a.told <= kToldAlike) {
+  if (++a.met <= kToldAlike) {
     report_(failed.message());
   } else {
-    ++a.more;
     a.last = failed.label;
   }
 }
 
 void piece_failures::finish() {
   for (const alike& a : alike_) {
-    if (a.more == 0) continue;
+    if (a.met <= kToldAlike) continue;
     const std::string done = a.verb == "write" ? "written" : a.verb + "d";
-    report_(std::to_string(a.more) + " more pieces could not be " + done +
-            ": " + a.reason + " (the last " + a.last + ")");
+    report_(std::to_string(a.met - kToldAlike) + " more pieces could not be " +
+            done + ": " + a.reason + " (the last " + a.last + ")");
   }
 }
 

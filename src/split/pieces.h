@@ -74,8 +74,7 @@ class piece_failures {
   struct alike {
     std::string verb;
     std::string reason;
-    std::int64_t told = 0;
-    std::int64_t more = 0;
+    std::int64_t met = 0;
     std::string last;  // the label of the last piece counted
   };
 

@@ -138,17 +138,15 @@ void text_reader::read_until(std::string* text, char delimiter) {
     failed_ = true;
     return;
   }
-  bool took = false;
   for (;;) {
     if (begin_ == end_ && !more()) {
-      if (!took) failed_ = true;
+      if (text->empty()) failed_ = true;
       return;
     }
     std::string_view v = view();
     std::size_t stop = std::min(v.find(delimiter), v.size());
     text->append(v.data(), stop);
     consume(stop);
-    took = took || stop > 0;
     if (stop < v.size()) return;
   }
 }

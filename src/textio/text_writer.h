@@ -58,8 +58,6 @@ class text_writer {
   void close();
 
   bool failed() const { return failed_; }
-  // For a message: 'p0001.txt', standard output.
-  const std::string& label() const { return label_; }
   const stream_failure& error() const { return error_; }
 
  private:
