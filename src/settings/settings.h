@@ -39,8 +39,6 @@ class settings_loader {
  public:
   settings_loader(platform& os, console& con);
   ~settings_loader();
-  settings_loader(const settings_loader&) = delete;
-  settings_loader& operator=(const settings_loader&) = delete;
 
   // What load() reads: 'quorle_cut.ini', or standard input.
   const std::string& label() const;

@@ -23,8 +23,8 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
       kept_.push_back({facts.id, s.reason});
     }
   }
-  // Standard input that gave the answers cannot be the input too, for what
-  // it held is gone into the answers.
+  // Standard input that gave the answers cannot be the input too: what it
+  // held is gone into them.
   if (!origin.from_file &&
       os_.standard_stream_facts(standard_stream::kInput, &facts) &&
       !facts.console &&

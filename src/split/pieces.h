@@ -22,10 +22,8 @@ namespace quorle_cut {
 using piece_namer = std::function<std::string(std::int64_t number)>;
 
 // The one place that decides whether the run may read a file or write a
-// piece into it. A piece never empties a file the run must keep (the settings
-// file, the input, a standard stream that is a file), never goes into a
-// device Windows reserves a name for, and never overwrites another piece of
-// the run; the input is never the standard input that gave the answers.
+// piece into it: never into a file the run keeps (keep_run_files, the input),
+// a device Windows reserves a name for, or another piece of the run.
 class piece_guard {
  public:
   piece_guard(platform& os, piece_namer name_of)
@@ -38,9 +36,7 @@ class piece_guard {
   refusal admit_input(const file_id& id);
 
   // Whether piece `number` may go into `found`, what its name leads to; from
-  // then on the piece counts as written there. Only a link or a file with
-  // other hard links can lead one piece into another's file, so pieces are
-  // remembered (the earlier ones looked up) only once such a name is met.
+  // then on the piece counts as written there.
   refusal admit(std::int64_t number, const file_facts& found);
 
  private:
@@ -53,8 +49,9 @@ class piece_guard {
   piece_namer name_of_;
   std::vector<kept_file> kept_;
   std::optional<file_id> answers_;
-  // The file of each piece and the first piece written into it; empty until
-  // a link or a hard-linked file is met.
+  // The file of each piece and the first piece in it: only a link or a
+  // hard-linked file can lead one piece into another's, so until one is met
+  // it stays empty and the earlier pieces are looked up then.
   std::unordered_map<file_id, std::int64_t, file_id_hash> pieces_;
 };
 
@@ -83,11 +80,9 @@ class piece_failures {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
-// Makes the pieces one after another: begin() readies the writer, end()
-// finishes it. Into files where the guard allows it; or, with `preview` set
-// (a dry run), only counted, with a line on `preview` for each:
+// Makes the pieces one by one, begin() then end(): into files where the guard
+// allows it, or with `preview` set (a dry run) only counted, a line each:
 //   'chapter0001.txt': 49 bytes, replaces a file of 980 bytes
-// A piece the run would refuse ends in ", would fail" and its reason is told.
 class piece_sink {
  public:
   piece_sink(platform& os, piece_guard& guard, piece_failures& failures,

@@ -34,12 +34,12 @@ class program_run {
       : os_(os),
         report_(report),
         block_(block),
-        mode_(mode),
+        dry_run_(mode == run_mode::kDryRun),
         con_(os),
         failures_(report),
         piece_(block),
         guard_(os, name_of()),
-        sink_(os, guard_, failures_, dry_run() ? &con_.console_out : nullptr) {}
+        sink_(os, guard_, failures_, dry_run_ ? &con_.console_out : nullptr) {}
 
   void load() {
     settings_loader from(os_, con_);
@@ -56,7 +56,7 @@ class program_run {
     } else {
       cut_input();
     }
-    if (dry_run()) sink_.list_left_over(count_, name_of());
+    if (dry_run_) sink_.list_left_over(count_, name_of());
   }
 
   // The settings and the cut are gone with their memory; the piece being
@@ -73,13 +73,12 @@ class program_run {
   void report_count() {
     failures_.finish();
     con_.console_out.write_number(count_);
-    con_.console_out.write_text(dry_run() ? " files would be made."
-                                          : " files has made.");
+    con_.console_out.write_text(dry_run_ ? " files would be made."
+                                         : " files has made.");
     con_.finish(report_);
   }
 
  private:
-  bool dry_run() const { return mode_ == run_mode::kDryRun; }
   piece_namer name_of() {
     return [this](std::int64_t n) { return piece_name(values_, n); };
   }
@@ -114,7 +113,7 @@ class program_run {
   platform& os_;
   const report_fn& report_;
   std::size_t block_;
-  run_mode mode_;
+  const bool dry_run_;
   console con_;
   piece_failures failures_;
   text_writer piece_;

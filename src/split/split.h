@@ -35,10 +35,9 @@ class cutter {
     input_.attach(source, label);
   }
 
-  // Copies the input, its lines joined, into the piece up to the next cut:
+  // Copies the input, its lines joined, into the piece up to the next cut;
   // the keyword and the rest of its line (the carry) open the next piece. An
-  // empty keyword cuts at the first character of every line. Sets at_end()
-  // when the input is exhausted.
+  // empty keyword cuts at every line. Sets at_end() at the end of the input.
   void copy_piece(text_writer& writer);
 
   bool at_end() const { return input_.at_end(); }

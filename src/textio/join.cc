@@ -177,14 +177,8 @@ std::size_t copy_joined(const char* data, std::size_t size, char* to,
 }
 
 std::size_t copy_joined(const char* data, std::size_t size, char* to) {
-#if QUORLE_CUT_AVX2
-  if (has_avx2()) return join_avx2(data, size, to);
-#endif
-#if QUORLE_CUT_SSE2
-  return join_sse2(data, size, to);
-#else
-  return join_rest(data, 0, size, to, 0);
-#endif
+  static const join_kernel fastest = available_join_kernels().back();
+  return copy_joined(data, size, to, fastest);
 }
 
 std::vector<join_kernel> available_join_kernels() {

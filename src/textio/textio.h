@@ -25,11 +25,9 @@ constexpr std::size_t kCopyAlign = 64;
 // How far past `at` a read from `offset` begins to be in step.
 std::size_t in_step(const char* at, std::uint64_t offset);
 
-// Why a file may not be read or written, in words for a message, such as
-// "it is the input file"; none when it may.
+// Why a file may not be read or written, for a message; none when it may.
 using refusal = std::optional<std::string>;
 
-// Takes one failure message for the user.
 using report_fn = std::function<void(const std::string& message)>;
 
 // 'in.txt': control bytes show as \t, \n, \r or \xHH, so that a name cannot
