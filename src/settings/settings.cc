@@ -57,13 +57,9 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-// Windows' Japanese, Chinese and Korean, whose text can look like UTF-8.
-bool two_byte_code_page(unsigned page) {
-  return page == 932 || page == 936 || page == 949 || page == 950;
-}
-
 // A file without a byte order mark is UTF-8 text when lines 1 to 4 are UTF-8
-// and not ASCII alone, and the code page's text cannot look like it.
+// and not ASCII alone, and the code page is not one of two-byte characters
+// (Windows' Japanese, Chinese and Korean), whose text can look like UTF-8.
 bool looks_like_utf8(platform& os, const settings& values) {
   const std::string* lines[] = {&values.input_file, &values.output_file,
                                 &values.cut_keyword, &values.output_ext};
@@ -73,7 +69,8 @@ bool looks_like_utf8(platform& os, const settings& values) {
     if (!is_utf8(*line)) return false;
     ascii = false;
   }
-  return !ascii && !two_byte_code_page(os.code_page());
+  const unsigned page = os.code_page();
+  return !ascii && page != 932 && page != 936 && page != 949 && page != 950;
 }
 
 // Every read runs: past the end of the file each stores an empty text.

@@ -27,9 +27,8 @@ constexpr char kSettingsFile[] = "quorle_cut.ini";
 struct settings_origin {
   bool from_file = false;
   bool file_unopened = false;  // there but not opened: asked instead
-  // False when reading failed part way (a read error, memory that ran out,
-  // UTF-16 text): a value may be cut short and name another file, so nothing
-  // may be made with them.
+  // False when reading failed part way (a read error, no memory, UTF-16):
+  // a value cut short may name another file, so nothing is made with them.
   bool usable = true;
 };
 

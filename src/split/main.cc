@@ -1,6 +1,5 @@
-// quorle_cut's command line: no argument cuts, --dry-run tells what a cut
-// would make, --help and --version print; any other argument is a usage
-// error, told before anything is read or written.
+// The command line: no argument cuts, --dry-run tells what a cut would make,
+// --help and --version print; anything else is a usage error.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>

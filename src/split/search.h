@@ -39,9 +39,8 @@ class keyword_finder {
 
   std::string_view keyword() const { return keyword_; }
 
-  // The bytes find() has compared so far, the first look at a place aside,
-  // which tests hold to a bound linear in the text; the two-way search counts
-  // two for each byte it goes over.
+  // The bytes find() has compared, the first look at a place aside, which
+  // tests hold linear in the text; the two-way search counts two a byte.
   std::size_t compared() const { return compared_; }
 
  private:

@@ -67,7 +67,8 @@ class program_run {
       piece_.close();
       failures_.tell(piece_.error());
     }
-    report_(quorle_cut::out_of_memory(reading_));
+    report_(reading_.empty() ? "out of memory"
+                             : "out of memory while reading " + reading_);
   }
 
   void report_count() {

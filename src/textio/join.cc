@@ -119,9 +119,6 @@ struct sse2_ops {
   }
 };
 
-std::size_t join_sse2(const char* data, std::size_t size, char* to) {
-  return join_vector<sse2_ops>(data, size, to);
-}
 #endif
 
 #if QUORLE_CUT_AVX2
@@ -169,7 +166,7 @@ std::size_t copy_joined(const char* data, std::size_t size, char* to,
 #endif
 #if QUORLE_CUT_SSE2
     case join_kernel::kSse2:
-      return join_sse2(data, size, to);
+      return join_vector<sse2_ops>(data, size, to);
 #endif
     default:
       return join_rest(data, 0, size, to, 0);

@@ -20,9 +20,8 @@ enum class line_ends {
   kAsRead,     // as in the file, in blocks that keep to block_end()
 };
 
-// at_end is set once the input is exhausted, failed once the open failed or a
-// read took nothing. A read error counts as the end; error() keeps the first
-// failure in words for the user.
+// at_end is set at the end of the input, failed once the open failed or a
+// read took nothing; a read error is an end, and error() keeps the first.
 class text_reader {
  public:
   // A read takes `block` characters, or twice what a caller left in view(),

@@ -28,8 +28,7 @@ struct stream_failure {
 };
 
 // Bytes reach the system when the buffer fills, on flush() and on close().
-// failed is set once the open failed or the system did not take every byte;
-// later writes are ignored. error() keeps the first failure.
+// After the open or a write fails, writes are ignored; error() tells the first.
 class text_writer {
  public:
   explicit text_writer(std::size_t capacity = kFileBlock);

@@ -40,9 +40,6 @@ std::string quote_name(std::string_view name);
 std::string failure(const char* verb, const std::string& label,
                     const std::string& reason);
 
-// "out of memory while reading <label>", or without it for an empty label.
-std::string out_of_memory(const std::string& label);
-
 }  // namespace quorle_cut
 
 #endif  // QUORLE_CUT_TEXTIO_TEXTIO_H_
