@@ -121,10 +121,6 @@ settings_loader::~settings_loader() {
   con_.console_out.end_line();
 }
 
-const std::string& settings_loader::label() const {
-  return opened_ ? file_.label() : con_.standard_input().label();
-}
-
 settings settings_loader::load(const report_fn& report,
                                settings_origin* origin) {
   *origin = settings_origin();

@@ -40,7 +40,9 @@ class settings_loader {
   ~settings_loader();
 
   // What load() reads: 'quorle_cut.ini', or standard input.
-  const std::string& label() const;
+  const std::string& label() const {
+    return opened_ ? file_.label() : con_.standard_input().label();
+  }
 
   // Lines 1 to 4 are the first four values, then the header up to the first
   // '%' and the footer up to the next; missing values stay empty. Without the

@@ -174,8 +174,6 @@ void cutter::copy_piece(text_writer& writer) {
   }
 }
 
-// The first occurrence of the keyword; for an empty keyword, the first
-// character that is not part of a line end.
 std::size_t cutter::find_cut(std::string_view text) const {
   if (!finder_.keyword().empty()) return finder_.find(text);
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -47,7 +47,8 @@ class cutter {
   const std::string& error() const { return input_.error(); }
 
  private:
-  // Where the next cut comes in `text`, or npos.
+  // Where the next cut comes in `text`, or npos; with an empty keyword, at
+  // the first character that is not part of a line end.
   std::size_t find_cut(std::string_view text) const;
   // How much of `text`, which holds no cut, may go before the next read.
   std::size_t without_held_back(std::string_view text) const;

@@ -100,9 +100,8 @@ class platform {
   std::unique_ptr<input_file> open_read(const std::string& name,
                                         os_error* error);
 
-  // Opens `name` for writing, creating a file when there is none, and tells
-  // what it opened; an existing file is not emptied. An open that would wait
-  // (a FIFO without a reader) fails. nullptr on failure.
+  // Opens `name` for writing, or creates it, and tells what it opened; it
+  // empties nothing, and a FIFO without a reader fails. nullptr on failure.
   std::unique_ptr<output_file> open_write(const std::string& name,
                                           file_facts* facts, os_error* error);
 

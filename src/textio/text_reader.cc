@@ -24,11 +24,6 @@ void text_reader::open(platform& os, const std::string& name) {
   source_ = file_.get();
 }
 
-void text_reader::attach(byte_source& source, const std::string& label) {
-  source_ = &source;
-  label_ = label;
-}
-
 void text_reader::forget_end() {
   input_over_ = false;
   at_end_ = false;

@@ -34,7 +34,10 @@ class text_reader {
   // Opens an existing file; a failure (a missing file included) sets failed.
   void open(platform& os, const std::string& name);
   // Reads from a source the caller owns and keeps alive, e.g. standard input.
-  void attach(byte_source& source, const std::string& label);
+  void attach(byte_source& source, const std::string& label) {
+    source_ = &source;
+    label_ = label;
+  }
 
   // Reads the characters before the next `delimiter`, which stays in the
   // input. Meeting the end sets at_end, and failed too when no character was

@@ -36,11 +36,6 @@ void text_writer::open(platform& os, const std::string& name,
   sink_ = file_.get();
 }
 
-void text_writer::attach(byte_sink& sink, const std::string& label) {
-  start_anew(label);
-  sink_ = &sink;
-}
-
 void text_writer::start_anew(const std::string& label) {
   if (sink_ != nullptr) close();
   label_ = label;

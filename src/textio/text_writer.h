@@ -40,7 +40,10 @@ class text_writer {
   void open(platform& os, const std::string& name,
             const file_check& check = nullptr);
   // Writes to a sink the caller owns and keeps alive; closes first as open().
-  void attach(byte_sink& sink, const std::string& label);
+  void attach(byte_sink& sink, const std::string& label) {
+    start_anew(label);
+    sink_ = &sink;
+  }
   // Flushes at the end of every write_text (for prompts on a console).
   void set_flush_each_write(bool on) { flush_each_write_ = on; }
 
