@@ -12,31 +12,6 @@ bool fits_system(const std::string& name, os_error* error) {
   return false;
 }
 
-}  // namespace
-
-std::unique_ptr<input_file> platform::open_read(const std::string& name,
-                                                os_error* error) {
-  if (!fits_system(name, error)) return nullptr;
-  return system_open_read(name.c_str(), error);
-}
-
-std::unique_ptr<output_file> platform::open_write(const std::string& name,
-                                                  file_facts* facts,
-                                                  os_error* error) {
-  if (!fits_system(name, error)) return nullptr;
-  *facts = file_facts();
-  return system_open_write(name.c_str(), facts, error);
-}
-
-bool platform::look_up(const std::string& name, file_facts* facts,
-                       os_error* error) {
-  if (!fits_system(name, error)) return false;
-  *facts = file_facts();
-  return system_look_up(name.c_str(), facts, error);
-}
-
-namespace {
-
 class system_file : public input_file, public output_file {
  public:
   system_file(native::handle h, file_id id) : handle_(h), id_(id) {}
@@ -124,6 +99,27 @@ class system_platform : public platform {
 };
 
 }  // namespace
+
+std::unique_ptr<input_file> platform::open_read(const std::string& name,
+                                                os_error* error) {
+  if (!fits_system(name, error)) return nullptr;
+  return system_open_read(name.c_str(), error);
+}
+
+std::unique_ptr<output_file> platform::open_write(const std::string& name,
+                                                  file_facts* facts,
+                                                  os_error* error) {
+  if (!fits_system(name, error)) return nullptr;
+  *facts = file_facts();
+  return system_open_write(name.c_str(), facts, error);
+}
+
+bool platform::look_up(const std::string& name, file_facts* facts,
+                       os_error* error) {
+  if (!fits_system(name, error)) return false;
+  *facts = file_facts();
+  return system_look_up(name.c_str(), facts, error);
+}
 
 platform& native_platform() {
   static system_platform the_platform;

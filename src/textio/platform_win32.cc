@@ -239,12 +239,9 @@ bool write(handle h, const char* data, std::size_t size, os_error* error) {
   while (size > 0) {
     DWORD chunk = static_cast<DWORD>(size < kMostPerCall ? size : kMostPerCall);
     DWORD n = 0;
-    if (!::WriteFile(win32_handle(h), data, chunk, &n, nullptr)) {
-      *error = win32_error(::GetLastError());
-      return false;
-    }
-    if (n == 0) {
-      *error = win32_error(ERROR_DISK_FULL);
+    const BOOL written = ::WriteFile(win32_handle(h), data, chunk, &n, nullptr);
+    if (!written || n == 0) {
+      *error = win32_error(written ? ERROR_DISK_FULL : ::GetLastError());
       return false;
     }
     data += n;
