@@ -116,16 +116,15 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
     return;
   }
   label_ = quote_name(name);
-  std::string where;
+  refused_.reset();
+  std::string where = ", new";
   file_facts found;
   os_error error;
   if (os_.look_up(name, &found, &error)) {
     refused_ = guard_.admit(number, found);
     where = written_into(found);
-  } else {
-    refused_.reset();
-    where = ", new";
-    if (!error.not_found) refused_ = error.reason;
+  } else if (!error.not_found) {
+    refused_ = error.reason;
   }
   where_ = link_clause(found) + (refused_ ? ", would fail" : where);
   counted_.bytes = 0;

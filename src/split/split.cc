@@ -144,16 +144,12 @@ void cutter::copy_piece(text_writer& writer) {
   for (;;) {
     std::string_view v = input_.view();
     if (carry_) {
-      std::size_t lf = v.find(kLf);
-      if (lf != std::string_view::npos) {
-        writer.write_joined(v.substr(0, lf + 1));
-        input_.consume(lf + 1);
-        carry_ = false;
-      } else {
-        writer.write_joined(v);
-        input_.consume(v.size());
-        if (!input_.more()) return;
-      }
+      const std::size_t lf = v.find(kLf);
+      carry_ = lf == std::string_view::npos;
+      const std::size_t take = carry_ ? v.size() : lf + 1;
+      writer.write_joined(v.substr(0, take));
+      input_.consume(take);
+      if (carry_ && !input_.more()) return;
       continue;
     }
     std::size_t cut = find_cut(v);

@@ -61,14 +61,12 @@ std::size_t join_rest(const char* data, std::size_t in, std::size_t size,
 
 #if QUORLE_CUT_SSE2
 // The vector kernel over the operations of one width: ops::copy moves kWidth
-// bytes, ops::line_ends(at) marks the ones that go (bit i for at[i]), reading
-// at[kWidth] too. Only addresses and masks pass between them, never a vector,
-// so the loop builds for any processor, inlined or not (a debug build).
-//
-// The block is copied whole; where it holds one run of dropped bytes (a CR LF,
-// mostly) the bytes after it are copied again over it; several runs take a
-// slower turn. No copy passes to[in + 2 * kWidth], as `out` never passes `in`
-// and the loop stops 2 * kWidth before the end.
+// bytes, ops::line_ends(at) marks those that go (bit i for at[i]), reading
+// at[kWidth] too; only addresses and masks pass between them, so the loop
+// builds for any processor, inlined or not. A block is copied whole, and the
+// bytes after its one run of dropped bytes (a CR LF, mostly) again over it;
+// several runs take a slower turn. No copy passes to[in + 2 * kWidth]: `out`
+// never passes `in`, and the loop stops 2 * kWidth before the end.
 template <class ops>
 std::size_t join_vector(const char* data, std::size_t size, char* to) {
   constexpr unsigned kWidth = ops::kWidth;
