@@ -25,7 +25,7 @@ std::string piece_name(const settings& values, std::int64_t number);
 class cutter {
  public:
   // Keeps a view of `keyword`, which must outlive the cutter and holds no LF
-  // (no setting can). `block` is the read size.
+  // (it is a line or a word). `block` is the read size.
   explicit cutter(std::string_view keyword, std::size_t block = kFileBlock);
 
   // Opens the input file; a failure sets failed().

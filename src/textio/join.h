@@ -13,7 +13,7 @@ enum class join_kernel { kScalar, kSse2, kAvx2 };
 
 // Copies data[0, size) without its line ends (in_line_end()) to `to`, which
 // has room for `size` bytes apart from `data`; returns the count copied. A CR
-// in the last place is copied. The first uses the fastest kernel there is.
+// in the last place is copied. Without `kernel`, the fastest there is.
 std::size_t copy_joined(const char* data, std::size_t size, char* to);
 std::size_t copy_joined(const char* data, std::size_t size, char* to,
                         join_kernel kernel);
