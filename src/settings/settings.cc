@@ -1,3 +1,5 @@
+// The settings file and its encoding: a UTF-8 byte order mark is skipped,
+// UTF-16 text is refused, and names from UTF-8 text reach the system as such.
 #include "settings/settings.h"
 
 #include <cstdint>
@@ -7,16 +9,15 @@
 namespace quorle_cut {
 namespace {
 
-// What ends the header, and then the footer.
+// Ends the header, and then the footer.
 constexpr char kValueEnd = '%';
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16Marks[] = {"\xFF\xFE", "\xFE\xFF"};
 constexpr char kUtf16Text[] = "it is UTF-16 text; save it as UTF-8 text";
 
-// Where the first byte at or after `at` that is not ASCII stands, or the
-// size of `text`: eight bytes at a time, so that a keyword of many MiB is
-// gone through at the speed of memory.
+// The first byte at or after `at` that is not ASCII, or the end: eight bytes
+// at a time, so that a keyword of many MiB goes at the speed of memory.
 std::size_t skip_ascii(std::string_view text, std::size_t at) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   for (std::uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
@@ -27,8 +28,8 @@ std::size_t skip_ascii(std::string_view text, std::size_t at) {
   return at;
 }
 
-// Whether `text` is well-formed UTF-8: no stray or missing continuation
-// byte, no overlong form, no surrogate, nothing above U+10FFFF.
+// Well-formed: no stray or missing continuation byte, no overlong form, no
+// surrogate, nothing above U+10FFFF.
 bool is_utf8(std::string_view text) {
   for (std::size_t i = skip_ascii(text, 0); i < text.size();
        i = skip_ascii(text, i)) {
@@ -39,8 +40,7 @@ bool is_utf8(std::string_view text) {
                          : c < 0xF5 ? 4
                                     : 0;
     if (length == 0 || text.size() - i < length) return false;
-    // The second byte's range, which rules out the overlong forms, the
-    // surrogates and what lies above U+10FFFF.
+    // Overlong forms, surrogates and what is above U+10FFFF show in byte 2.
     unsigned char low = 0x80, high = 0xBF;
     if (c == 0xE0) low = 0xA0;
     if (c == 0xED) high = 0x9F;
@@ -57,15 +57,9 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-// Whether text in code page `page` can look like UTF-8: a code page of
-// two-byte characters (Windows' Japanese, Chinese and Korean).
-bool two_byte_code_page(unsigned page) {
-  return page == 932 || page == 936 || page == 949 || page == 950;
-}
-
-// A file without a byte order mark is taken for UTF-8 text when lines 1 to
-// 4 are UTF-8 and not ASCII alone, and the system's code page is not one
-// whose text can look like UTF-8.
+// A file without a byte order mark is UTF-8 text when lines 1 to 4 are UTF-8
+// and not ASCII alone, and the code page is not one of two-byte characters
+// (Windows' Japanese, Chinese and Korean), whose text can look like UTF-8.
 bool looks_like_utf8(platform& os, const settings& values) {
   const std::string* lines[] = {&values.input_file, &values.output_file,
                                 &values.cut_keyword, &values.output_ext};
@@ -75,11 +69,11 @@ bool looks_like_utf8(platform& os, const settings& values) {
     if (!is_utf8(*line)) return false;
     ascii = false;
   }
-  return !ascii && !two_byte_code_page(os.code_page());
+  const unsigned page = os.code_page();
+  return !ascii && page != 932 && page != 936 && page != 949 && page != 950;
 }
 
-// Every read runs, whatever the ones before met: once the end of the file
-// is reached, each later read stores an empty text.
+// Every read runs: past the end of the file each stores an empty text.
 void read_values(text_reader& file, settings* values) {
   std::string* lines[] = {&values->input_file, &values->output_file,
                           &values->cut_keyword, &values->output_ext};
@@ -125,10 +119,6 @@ settings_loader::~settings_loader() {
   if (!opened_) return;
   con_.console_out.write_text("initializing.");
   con_.console_out.end_line();
-}
-
-const std::string& settings_loader::label() const {
-  return opened_ ? file_.label() : con_.standard_input().label();
 }
 
 settings settings_loader::load(const report_fn& report,

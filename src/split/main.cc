@@ -1,10 +1,5 @@
-// quorle_cut: cuts a text file into numbered pieces at every keyword line,
-// as set in quorle_cut.ini in the working directory. Run without arguments
-// it cuts; --dry-run tells what a cut would make and changes nothing;
-// --help and --version print and exit; any other argument is a usage error,
-// told before anything is read or written.
-// Exit status: 0 success, 1 a failure during a run (each one told on
-// standard error), 2 a usage error.
+// The command line: no argument cuts, --dry-run tells what a cut would make,
+// --help and --version print; anything else is a usage error.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,10 +16,8 @@ constexpr int kSuccess = 0;
 constexpr int kRunFailed = 1;
 constexpr int kUsageError = 2;
 
-// Standard output and standard error are the C library's, in text mode:
-// the '\n' below comes out as the platform's own line end (CR LF on
-// Windows). A run's own output goes through the platform instead, as CR LF
-// everywhere. The usage text ends with kSeeManual.
+// Printed through the C library in text mode, so '\n' is the platform's line
+// end; a run's own output is CR LF everywhere. kSeeManual ends it.
 const char kUsage[] = R"(Usage: quorle_cut [--dry-run | --help | --version]
 Cuts one text file into numbered piece files: a new piece begins at every
 line that holds the keyword, and each piece gets the same header and footer.
@@ -44,8 +37,7 @@ Options:
 
 Exit status: 0 success, 1 a failure during a run (told on standard error),
 2 a usage error. )";
-// Where the manual is: Windows has no man, and the zip carries the manual
-// page as text beside the program.
+// Windows has no man; the zip carries the manual page as text.
 #ifdef _WIN32
 const char kSeeManual[] =
     "See quorle_cut.txt (beside quorle_cut.exe) for the rest.\n";
@@ -68,10 +60,8 @@ int print(const std::string& text) {
   return kSuccess;
 }
 
-// A reader of standard output that has gone away must not kill a run: the
-// write fails with EPIPE instead and the pieces are still made. Nor must a
-// file size limit (ulimit -f): the write that meets it fails with EFBIG,
-// that piece is told, and the later pieces are made.
+// Neither a reader of standard output that has gone nor a file size limit
+// (ulimit -f) kills a run: the write fails with EPIPE or EFBIG and is told.
 void survive_signals() {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);

@@ -4,22 +4,14 @@
 
 namespace quorle_cut {
 
-piece_guard::piece_guard(platform& os, piece_namer name_of)
-    : os_(os), name_of_(std::move(name_of)) {}
-
-void piece_guard::keep(const file_id& id, const char* reason) {
-  kept_.push_back({id, reason});
-}
-
 void piece_guard::keep_run_files(const settings_origin& origin) {
   // A settings file that could not be read is still no piece to empty.
   file_facts facts;
   os_error error;
   if (os_.look_up(kSettingsFile, &facts, &error)) {
-    keep(facts.id, "it is the settings file");
+    kept_.push_back({facts.id, "it is the settings file"});
   }
-  // No piece may go into a standard stream that is a file (quorle_cut >
-  // p0000.txt).
+  // quorle_cut > p0000.txt
   const struct {
     standard_stream which;
     const char* reason;
@@ -28,11 +20,11 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
   for (const auto& s : streams) {
     if (os_.standard_stream_facts(s.which, &facts) &&
         facts.kind == file_kind::kFile) {
-      keep(facts.id, s.reason);
+      kept_.push_back({facts.id, s.reason});
     }
   }
-  // Standard input that gave the answers cannot be the input too, for what
-  // it held is gone into the answers.
+  // Standard input that gave the answers cannot be the input too: what it
+  // held is gone into them.
   if (!origin.from_file &&
       os_.standard_stream_facts(standard_stream::kInput, &facts) &&
       !facts.console &&
@@ -43,7 +35,7 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
 
 refusal piece_guard::admit_input(const file_id& id) {
   if (answers_ == id) return "it is standard input, which gave the answers";
-  keep(id, "it is the input file");
+  kept_.push_back({id, "it is the input file"});
   return std::nullopt;
 }
 
@@ -54,8 +46,8 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
   if (found.reserved_name) return "Windows reserves this name for a device";
   // What goes into a FIFO or a device is not kept there to be lost.
   if (found.kind != file_kind::kFile) return std::nullopt;
-  if (!remembering_ && (found.is_link || found.links > 1)) {
-    remembering_ = true;
+  if (pieces_.empty()) {
+    if (!found.is_link && found.links <= 1) return std::nullopt;
     for (std::int64_t earlier = 0; earlier < number; ++earlier) {
       file_facts facts;
       os_error error;
@@ -65,7 +57,6 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
       }
     }
   }
-  if (!remembering_) return std::nullopt;
   auto piece = pieces_.emplace(found.id, number);
   if (piece.second) return std::nullopt;
   return "it is " + quote_name(name_of_(piece.first->second)) +
@@ -76,22 +67,21 @@ void piece_failures::tell(const stream_failure& failed) {
   if (failed.empty()) return;
   std::string key = std::string(failed.verb) + '\0' + failed.reason;
   auto found = index_.emplace(std::move(key), alike_.size());
-  if (found.second) alike_.push_back({failed.verb, failed.reason, 0, 0, ""});
+  if (found.second) alike_.push_back({failed.verb, failed.reason, 0, ""});
   alike& a = alike_[found.first->second];
-  if (++a.told <= kToldAlike) {
+  if (++a.met <= kToldAlike) {
     report_(failed.message());
   } else {
-    ++a.more;
     a.last = failed.label;
   }
 }
 
 void piece_failures::finish() {
   for (const alike& a : alike_) {
-    if (a.more == 0) continue;
+    if (a.met <= kToldAlike) continue;
     const std::string done = a.verb == "write" ? "written" : a.verb + "d";
-    report_(std::to_string(a.more) + " more pieces could not be " + done +
-            ": " + a.reason + " (the last " + a.last + ")");
+    report_(std::to_string(a.met - kToldAlike) + " more pieces could not be " +
+            done + ": " + a.reason + " (the last " + a.last + ")");
   }
 }
 
@@ -104,7 +94,6 @@ std::string link_clause(const file_facts& found) {
   return ", through a link to " + quote_name(found.link_target);
 }
 
-// What a piece would be written into, an existing file or other.
 std::string written_into(const file_facts& found) {
   switch (found.kind) {
     case file_kind::kFile:
@@ -127,16 +116,15 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
     return;
   }
   label_ = quote_name(name);
-  std::string where;
+  refused_.reset();
+  std::string where = ", new";
   file_facts found;
   os_error error;
   if (os_.look_up(name, &found, &error)) {
     refused_ = guard_.admit(number, found);
     where = written_into(found);
-  } else {
-    refused_.reset();
-    where = ", new";
-    if (!error.not_found) refused_ = error.reason;
+  } else if (!error.not_found) {
+    refused_ = error.reason;
   }
   where_ = link_clause(found) + (refused_ ? ", would fail" : where);
   counted_.bytes = 0;
@@ -156,8 +144,7 @@ void piece_sink::end(text_writer& piece) {
 void piece_sink::list_left_over(std::int64_t next, const piece_namer& name_of) {
   for (;; ++next) {
     const std::string name = name_of(next);
-    // Only a file: a name that Windows keeps for a device leads to it
-    // whatever the number.
+    // Not a device: a name Windows reserves leads to it whatever the number.
     file_facts found;
     os_error error;
     if (!os_.look_up(name, &found, &error) || found.kind != file_kind::kFile) {

@@ -1,7 +1,6 @@
 // Where the pieces of a run go: which files they may be written into
-// (piece_guard, the one place that decides it), how their failures are told
-// (piece_failures), and where they are made (piece_sink): into files, or,
-// for a dry run, into a count of their bytes and a line each on the console.
+// (piece_guard), how their failures are told (piece_failures), and where they
+// are made (piece_sink): into files, or counted for a dry run.
 #ifndef QUORLE_CUT_SPLIT_PIECES_H_
 #define QUORLE_CUT_SPLIT_PIECES_H_
 
@@ -10,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "settings/settings.h"
@@ -19,36 +19,24 @@
 
 namespace quorle_cut {
 
-// Gives the name of piece N.
 using piece_namer = std::function<std::string(std::int64_t number)>;
 
-// Decides from what the system tells of a file whether the run may read it
-// or write a piece into it. A piece never empties a file the run must keep
-// (the settings file, the input, a standard stream that is a file), never
-// goes into a device that Windows keeps a name for, and never overwrites
-// another piece of the same run; the input is never the standard input that
-// gave the answers.
+// The one place that decides whether the run may read a file or write a
+// piece into it: never into a file the run keeps (keep_run_files, the input),
+// a device Windows reserves a name for, or another piece of the run.
 class piece_guard {
  public:
-  // `os` tells what the run's files are, and looks up the names of earlier
-  // pieces when that is needed.
-  piece_guard(platform& os, piece_namer name_of);
+  piece_guard(platform& os, piece_namer name_of)
+      : os_(os), name_of_(std::move(name_of)) {}
 
-  // Learns the files of the run to keep from the system: the settings file,
-  // standard output and error where they are files, and standard input
-  // where it gave the answers (the settings did not come from the file).
+  // Learns from the system the files of the run to keep.
   void keep_run_files(const settings_origin& origin);
 
   // Whether the input, opened as `id`, may be cut; from then on it is kept.
   refusal admit_input(const file_id& id);
 
-  // Whether piece `number` may go into `found`, what its name leads to;
-  // from then on the piece counts as written there.
-  //
-  // Only a name that is a link, or a file with other hard links, can lead
-  // one piece into the file of another; so pieces are remembered only once
-  // such a name is met (the names of the earlier pieces are looked up then),
-  // and an ordinary run remembers none.
+  // Whether piece `number` may go into `found`, what its name leads to; from
+  // then on the piece counts as written there.
   refusal admit(std::int64_t number, const file_facts& found);
 
  private:
@@ -56,21 +44,20 @@ class piece_guard {
     file_id id;
     const char* reason;
   };
-  void keep(const file_id& id, const char* reason);
 
   platform& os_;
   piece_namer name_of_;
   std::vector<kept_file> kept_;
   std::optional<file_id> answers_;
-  bool remembering_ = false;
-  // The file of each piece, and the first piece written into it.
+  // The file of each piece and the first piece in it: only a link or a
+  // hard-linked file can lead one piece into another's, so until one is met
+  // it stays empty and the earlier pieces are looked up then.
   std::unordered_map<file_id, std::int64_t, file_id_hash> pieces_;
 };
 
-// Tells the failures of the pieces. The same failure met by piece after
-// piece (the same verb and reason: a missing folder, a full disk) is told
-// kToldAlike times, then only counted; finish() tells the counts, a line
-// each, in the order the failures first came.
+// Tells the failures of the pieces. A failure alike in verb and reason (a
+// missing folder, a full disk) is told kToldAlike times, then counted;
+// finish() tells the counts in the order the failures first came.
 class piece_failures {
  public:
   static constexpr std::int64_t kToldAlike = 10;
@@ -84,8 +71,7 @@ class piece_failures {
   struct alike {
     std::string verb;
     std::string reason;
-    std::int64_t told = 0;
-    std::int64_t more = 0;
+    std::int64_t met = 0;
     std::string last;  // the label of the last piece counted
   };
 
@@ -94,15 +80,9 @@ class piece_failures {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
-// Makes the pieces of a run, one after another: the cut writes each into
-// the writer that begin() readies, and end() finishes it. Into files, each
-// created or emptied where the guard allows it; or, for a dry run, with
-// `preview` set, nothing is created or written: each piece's bytes are
-// counted, and a line on `preview` tells its name, its size and where the
-// run would write it, from what its name leads to now:
+// Makes the pieces one by one, begin() then end(): into files where the guard
+// allows it, or with `preview` set (a dry run) only counted, a line each:
 //   'chapter0001.txt': 49 bytes, replaces a file of 980 bytes
-// A piece that the run would refuse ends in ", would fail", and the reason
-// is told as the run tells it.
 class piece_sink {
  public:
   piece_sink(platform& os, piece_guard& guard, piece_failures& failures,
@@ -112,14 +92,11 @@ class piece_sink {
   void begin(std::int64_t number, const std::string& name, text_writer& piece);
   void end(text_writer& piece);
 
-  // For a dry run, a line for each file named as the pieces after the last
-  // one, from piece `next` on, for as long as such files (regular files, not
-  // a FIFO or a device) follow one another: the run would leave them in
-  // place.
+  // For a dry run, a line for each regular file named as piece `next` and
+  // on, for as long as they follow one another: the run would leave them.
   void list_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:
-  // Takes every byte and keeps only their count.
   class byte_counter : public byte_sink {
    public:
     bool write(const char*, std::size_t size, os_error*) override {
@@ -129,7 +106,6 @@ class piece_sink {
     std::uint64_t bytes = 0;
   };
 
-  // A line of the dry run.
   void tell(const std::string& line);
 
   platform& os_;

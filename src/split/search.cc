@@ -8,23 +8,18 @@
 namespace quorle_cut {
 namespace {
 
-// The scan for the keyword's least common byte gives way to the two-way
-// search once the compares where that byte stands cost more, in bytes,
-// than kHeadStart and kCostPerByte for each byte scanned.
-
-// A few near misses early in a short text are not worth the switch.
+// The scan gives way to the two-way search once its compares cost more, in
+// bytes, than kHeadStart and kCostPerByte for each byte scanned: a compare at
+// every fourth byte costs what the two-way search does a byte.
 constexpr std::size_t kHeadStart = 4096;
-// A compare at every fourth byte costs what the two-way search does a byte.
 constexpr std::size_t kCostPerByte = 4;
-// Stopping the scan costs about a compare of this many bytes; compares
-// start with so many and double, so a near miss costs at most twice its
-// matching bytes.
+// Stopping the scan costs about a compare of this many bytes; compares start
+// with so many and double, so a near miss costs at most twice its match.
 constexpr std::size_t kFirstSpan = 16;
 // Places looked at one by one before memchr: a frequent byte costs no call.
 constexpr std::ptrdiff_t kLooksBeforeCall = 8;
 
-// How common a byte is in text, from 10 (rare) up: a guess that steers the
-// scan to the keyword's least common byte.
+// A guess at how common a byte is in text, from 10 (rare) up.
 int commonness(unsigned char c) {
   if (c == ' ') return 100;
   if (c != 0 && std::strchr("etaoinsrh", c) != nullptr) return 90;
@@ -39,7 +34,6 @@ int commonness(unsigned char c) {
   return 10;
 }
 
-// The first `c` in [at, end), or end.
 const char* find_byte(const char* at, const char* end, char c) {
   const char* const looked =
       at + std::min<std::ptrdiff_t>(end - at, kLooksBeforeCall);
@@ -112,9 +106,8 @@ std::size_t two_way_finder::find(std::string_view text,
   std::ptrdiff_t memory = -1;
   while (j <= n - m) {
     if (memory < 0) {
-      // With nothing known, the first byte of the right half is compared
-      // first and a mismatch there shifts by one: go straight to where it
-      // matches.
+      // A mismatch on the right half's first byte shifts by one: go straight
+      // to where it matches.
       const char* const first = text.data() + ell + 1;
       const char* at = find_byte(first + j, first + (n - m) + 1, x[ell + 1]);
       j = at - first;
@@ -140,8 +133,8 @@ keyword_finder::keyword_finder(std::string_view keyword) : keyword_(keyword) {
   if (keyword.empty()) return;
   int rank[256];
   for (int c = 0; c < 256; ++c) rank[c] = commonness(c);
-  // In locals, which the stores of a char loop cannot alias: a long keyword
-  // is gone through at the speed of memory.
+  // In locals, which a char loop's stores cannot alias: a long keyword is
+  // gone through at the speed of memory.
   const unsigned char* const bytes =
       reinterpret_cast<const unsigned char*>(keyword.data());
   const std::size_t size = keyword.size();
@@ -193,9 +186,8 @@ bool keyword_finder::matches_at(std::string_view text, std::size_t at,
   const char* const t = text.data() + at;
   const std::size_t size = keyword_.size();
   *cost += kFirstSpan;
-  // Where the least common byte stands by chance, a look at the first and
-  // the last byte mostly rules the place out without a call; that look is
-  // not counted in *compared, to keep it cheap.
+  // The first and the last byte mostly rule a chance place out without a
+  // call; not counted, to keep it cheap.
   if (t[0] != keyword_[0] || t[size - 1] != keyword_[size - 1]) return false;
   for (std::size_t done = 0, span = kFirstSpan; done < size;
        done += span, span *= 2) {
@@ -221,8 +213,7 @@ std::size_t keyword_finder::find_two_way(std::string_view text,
   for (;; ++from) {
     const std::size_t begin = from;
     from = two_way_->find(text, from);
-    // Each search compares fewer than two bytes for each byte of text it
-    // goes over: that much is counted, so that counting does not slow it.
+    // Counted as the bound, two a byte, so that counting does not slow it.
     const std::size_t end =
         from == std::string_view::npos ? text.size() : from + keyword_.size();
     compared_ += 2 * (end - begin);

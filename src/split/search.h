@@ -1,7 +1,6 @@
-// The keyword search of the cut: a scan for the keyword's least common byte
-// with a compare wherever it stands, and the two-way search (Crochemore and
-// Perrin) for text on which those compares keep nearly matching. Both take
-// time linear in the text whatever the keyword.
+// The keyword search of the cut: a scan for the keyword's least common byte,
+// giving way to the two-way search (Crochemore and Perrin) where its compares
+// keep nearly matching, so that it takes time linear in the text.
 #ifndef QUORLE_CUT_SPLIT_SEARCH_H_
 #define QUORLE_CUT_SPLIT_SEARCH_H_
 
@@ -11,16 +10,12 @@
 
 namespace quorle_cut {
 
-// Linear time in the text and the keyword whatever their bytes, with no
-// tables.
 class two_way_finder {
  public:
-  // Keeps a view of `keyword`, which must not be empty and must outlive the
-  // finder.
+  // Keeps a view of `keyword`, not empty, which must outlive the finder.
   explicit two_way_finder(std::string_view keyword);
 
-  // The position of the first occurrence of the keyword in `text` at or
-  // after `from`, or npos.
+  // The first occurrence at or after `from`, or npos.
   std::size_t find(std::string_view text, std::size_t from = 0) const;
 
  private:
@@ -30,36 +25,29 @@ class two_way_finder {
   bool periodic_ = false;
 };
 
-// Finds a keyword that holds no LF in text read with line_ends::kAsRead, one
-// block after another. Built once for a run: the two-way search it turns to
-// is set up at the first need and kept.
+// Finds a keyword without LF in text read with line_ends::kAsRead, block
+// after block; the two-way search is set up at the first need and kept.
 class keyword_finder {
  public:
-  // Keeps a view of `keyword`, which must outlive the finder. An empty
-  // keyword is the caller's to handle: find() is not for it.
+  // Keeps a view of `keyword`, which must outlive the finder; find() is not
+  // for an empty one.
   explicit keyword_finder(std::string_view keyword);
 
-  // Where the first occurrence in `text` begins, or npos. A keyword that
-  // ends in CR does not occur where an LF follows that CR: there the CR is
-  // part of a line end.
+  // The first occurrence in `text`, or npos. A keyword that ends in CR does
+  // not occur where an LF follows: there the CR is part of a line end.
   std::size_t find(std::string_view text) const;
 
   std::string_view keyword() const { return keyword_; }
 
-  // How many bytes of text find() has compared with the keyword's since the
-  // finder was built, the first look at a place (its first and last byte)
-  // aside: the measure of its work, which tests hold to a bound linear in
-  // the text. The two-way search's share is counted as the most it may
-  // compare, two for each byte it goes over.
+  // The bytes find() has compared, the first look at a place aside, which
+  // tests hold linear in the text; the two-way search counts two a byte.
   std::size_t compared() const { return compared_; }
 
  private:
-  // Whether the keyword's bytes stand at `at` in `text`; adds the cost of
-  // finding out to *cost, and the bytes compared after the first look to
-  // *compared.
+  // Adds the cost of finding out to *cost, and the bytes compared after the
+  // first look to *compared.
   bool matches_at(std::string_view text, std::size_t at, std::size_t* cost,
                   std::size_t* compared) const;
-  // Whether the keyword at `at` ends in the CR of a line end.
   bool ends_in_line_end(std::string_view text, std::size_t at) const;
   std::size_t find_two_way(std::string_view text, std::size_t from) const;
 

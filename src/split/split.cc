@@ -8,14 +8,11 @@
 namespace quorle_cut {
 namespace {
 
-// How far back from the end of a block the cut looks for an LF: a line
-// that ends there cannot hold the start of a keyword that the next block
-// completes, so that a long keyword holds back no more than a short line.
-// Looking further, byte by byte, would cost more over a long line than
-// holding its characters back does.
+// How far back from a block's end the cut looks for an LF, after which no
+// keyword can begin: further, byte by byte, would cost more over a long line
+// than holding its characters back does.
 constexpr std::size_t kNearEnd = 4096;
 
-// The fewest digits of a piece number in a piece's name.
 constexpr std::size_t kPieceDigits = 4;
 
 std::string no_input_named(const settings_origin& origin) {
@@ -28,10 +25,8 @@ std::string no_input_named(const settings_origin& origin) {
          " and standard input gave no answer)";
 }
 
-// One run of the program: load the settings, cut the input into pieces,
-// report the count. It holds what it has done so far, which outlives
-// memory that runs out: the count, what it is reading, the piece it is
-// making.
+// One run of the program. What it has done so far (the count, what it is
+// reading, the piece it is making) outlives memory that runs out.
 class program_run {
  public:
   program_run(platform& os, const report_fn& report, std::size_t block,
@@ -39,12 +34,12 @@ class program_run {
       : os_(os),
         report_(report),
         block_(block),
-        mode_(mode),
+        dry_run_(mode == run_mode::kDryRun),
         con_(os),
         failures_(report),
         piece_(block),
         guard_(os, name_of()),
-        sink_(os, guard_, failures_, dry_run() ? &con_.console_out : nullptr) {}
+        sink_(os, guard_, failures_, dry_run_ ? &con_.console_out : nullptr) {}
 
   void load() {
     settings_loader from(os_, con_);
@@ -53,8 +48,6 @@ class program_run {
     reading_.clear();
   }
 
-  // Settings whose read failed may hold a value cut short: with them the
-  // input is not opened and no piece is made.
   void cut() {
     if (!origin_.usable) return;
     guard_.keep_run_files(origin_);
@@ -63,36 +56,34 @@ class program_run {
     } else {
       cut_input();
     }
-    if (dry_run()) sink_.list_left_over(count_, name_of());
+    if (dry_run_) sink_.list_left_over(count_, name_of());
   }
 
-  // The settings and the cut are gone, and their memory with them; the
-  // piece being made keeps what it was given and is closed and told like
-  // any other.
+  // The settings and the cut are gone with their memory; the piece being
+  // made keeps what it was given and is closed like any other.
   void out_of_memory() {
     values_ = settings();
     if (making_) {
       piece_.close();
       failures_.tell(piece_.error());
     }
-    report_(quorle_cut::out_of_memory(reading_));
+    report_(reading_.empty() ? "out of memory"
+                             : "out of memory while reading " + reading_);
   }
 
   void report_count() {
     failures_.finish();
     con_.console_out.write_number(count_);
-    con_.console_out.write_text(dry_run() ? " files would be made."
-                                          : " files has made.");
+    con_.console_out.write_text(dry_run_ ? " files would be made."
+                                         : " files has made.");
     con_.finish(report_);
   }
 
  private:
-  bool dry_run() const { return mode_ == run_mode::kDryRun; }
   piece_namer name_of() {
     return [this](std::int64_t n) { return piece_name(values_, n); };
   }
 
-  // Opens the input file, says "start" and cuts the input into pieces.
   void cut_input() {
     cutter input(values_.cut_keyword, block_);
     input.open(os_, values_.input_file);
@@ -123,7 +114,7 @@ class program_run {
   platform& os_;
   const report_fn& report_;
   std::size_t block_;
-  run_mode mode_;
+  const bool dry_run_;
   console con_;
   piece_failures failures_;
   text_writer piece_;
@@ -149,29 +140,16 @@ std::string piece_name(const settings& values, std::int64_t number) {
 cutter::cutter(std::string_view keyword, std::size_t block)
     : finder_(keyword), input_(block, line_ends::kAsRead, keyword.size()) {}
 
-void cutter::open(platform& os, const std::string& name) {
-  input_.open(os, name);
-}
-
-void cutter::attach(byte_source& source, const std::string& label) {
-  input_.attach(source, label);
-}
-
 void cutter::copy_piece(text_writer& writer) {
   for (;;) {
     std::string_view v = input_.view();
     if (carry_) {
-      // The rest of a cut line is not searched again.
-      std::size_t lf = v.find(kLf);
-      if (lf != std::string_view::npos) {
-        writer.write_joined(v.substr(0, lf + 1));
-        input_.consume(lf + 1);
-        carry_ = false;
-      } else {
-        writer.write_joined(v);
-        input_.consume(v.size());
-        if (!input_.more()) return;
-      }
+      const std::size_t lf = v.find(kLf);
+      carry_ = lf == std::string_view::npos;
+      const std::size_t take = carry_ ? v.size() : lf + 1;
+      writer.write_joined(v.substr(0, take));
+      input_.consume(take);
+      if (carry_ && !input_.more()) return;
       continue;
     }
     std::size_t cut = find_cut(v);
@@ -192,8 +170,6 @@ void cutter::copy_piece(text_writer& writer) {
   }
 }
 
-// The first occurrence of the keyword; for an empty keyword, the first
-// character that is not part of a line end.
 std::size_t cutter::find_cut(std::string_view text) const {
   if (!finder_.keyword().empty()) return finder_.find(text);
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -202,10 +178,9 @@ std::size_t cutter::find_cut(std::string_view text) const {
   return std::string_view::npos;
 }
 
-// Held back are the characters that may begin a keyword which the next
-// block completes, and a CR whose LF may be held back with them: at most the
-// keyword's length (which the reader was told), and none before an LF near
-// the end (no keyword holds an LF).
+// Held back are the characters that may begin a keyword the next block
+// completes (fewer than its length, none before an LF near the end) and a CR
+// whose LF may be among them.
 std::size_t cutter::without_held_back(std::string_view text) const {
   const std::size_t size = finder_.keyword().size();
   std::size_t take =

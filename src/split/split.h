@@ -1,6 +1,5 @@
-// The run of the program: settings, then the cut of the input file into
-// numbered piece files at every line that holds the keyword, then the
-// report of how many pieces were made.
+// The run of the program: load the settings, cut the input file into
+// numbered pieces at every line that holds the keyword, report the count.
 #ifndef QUORLE_CUT_SPLIT_SPLIT_H_
 #define QUORLE_CUT_SPLIT_SPLIT_H_
 
@@ -18,33 +17,29 @@
 
 namespace quorle_cut {
 
-// The name of piece `number`: output_file, the number with at least four
-// digits, a full stop, output_ext ("part0007.txt").
+// output_file, the number in at least four digits, '.', output_ext:
+// "part0007.txt".
 std::string piece_name(const settings& values, std::int64_t number);
 
-// The cut of the input into pieces. It owns the input's reader, which hands
-// out the line ends as read, the finder of the keyword, and the carry.
+// The cut of the input into pieces: owns the input's reader and the finder.
 class cutter {
  public:
-  // Keeps a view of `keyword`, which must outlive the cutter; it holds no LF
-  // (no line of the settings and no answer to a prompt does). `block` is
-  // the read size.
+  // Keeps a view of `keyword`, which must outlive the cutter and holds no LF
+  // (it is a line or a word). `block` is the read size.
   explicit cutter(std::string_view keyword, std::size_t block = kFileBlock);
 
   // Opens the input file; a failure sets failed().
-  void open(platform& os, const std::string& name);
+  void open(platform& os, const std::string& name) { input_.open(os, name); }
   // Reads from a source the caller owns and keeps alive.
-  void attach(byte_source& source, const std::string& label);
+  void attach(byte_source& source, const std::string& label) {
+    input_.attach(source, label);
+  }
 
-  // Copies the input into the current piece up to the next cut: the lines
-  // are joined without their line ends and empty lines are dropped. At a
-  // line that holds the keyword the text before it closes the piece, and
-  // the keyword with the rest of its line (the carry) is left for the next
-  // piece. An empty keyword cuts at the first character of every line.
-  // Returns with at_end() set when the input is exhausted.
+  // Copies the input, its lines joined, into the piece up to the next cut;
+  // the keyword and the rest of its line (the carry) open the next piece. An
+  // empty keyword cuts at every line. Sets at_end() at the end of the input.
   void copy_piece(text_writer& writer);
 
-  // The input reader's flags, file, name and first failure.
   bool at_end() const { return input_.at_end(); }
   bool failed() const { return input_.failed(); }
   const file_id& id() const { return input_.id(); }
@@ -52,17 +47,15 @@ class cutter {
   const std::string& error() const { return input_.error(); }
 
  private:
-  // Where the next cut comes in `text`, or npos.
+  // Where the next cut comes in `text`, or npos; with an empty keyword, at
+  // the first character that is not part of a line end.
   std::size_t find_cut(std::string_view text) const;
-  // How much of `text`, which holds no cut, may go into the piece before
-  // the next read.
+  // How much of `text`, which holds no cut, may go before the next read.
   std::size_t without_held_back(std::string_view text) const;
 
   keyword_finder finder_;
   text_reader input_;
-  // The next characters of the input are the carry, which goes into the
-  // next piece without being searched again.
-  bool carry_ = false;
+  bool carry_ = false;  // the next characters are the carry, not searched
 };
 
 enum class run_mode {
@@ -70,9 +63,8 @@ enum class run_mode {
   kDryRun,  // tells what the pieces would be, and changes no file
 };
 
-// The whole run in the working directory of `os`. Each failure goes to
-// `report` as one line; the console output is the same either way. `block`
-// is the read and write size for files.
+// The whole run in the working directory of `os`; each failure goes to
+// `report` as one line. `block` is the read and write size for files.
 void run(platform& os, const report_fn& report, std::size_t block = kFileBlock,
          run_mode mode = run_mode::kCut);
 

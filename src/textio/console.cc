@@ -49,8 +49,7 @@ void console::read_word(std::string* field) {
     input_.consume(len);
     if (len < v.size()) return;
     if (!input_.more()) {
-      // A word that a read error cut short is no answer: it might name
-      // another file.
+      // A word cut short might name another file.
       if (!input_.error().empty()) field->clear();
       return;
     }

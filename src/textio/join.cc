@@ -29,7 +29,7 @@ namespace quorle_cut {
 namespace {
 
 #if QUORLE_CUT_SSE2
-// The place of the lowest bit set in `mask`, which is not 0.
+// `mask` is not 0.
 inline unsigned lowest_bit(std::uint64_t mask) {
 #if defined(_MSC_VER)
   unsigned long place;
@@ -60,20 +60,13 @@ std::size_t join_rest(const char* data, std::size_t in, std::size_t size,
 }
 
 #if QUORLE_CUT_SSE2
-// The vector kernel, written once over a set of operations for one width:
-// `ops::kWidth` bytes at a time; ops::copy(from, to) moves that many, and
-// ops::line_ends(at) marks the ones that go (bit i for at[i]): the LFs, and
-// the CRs that an LF follows, for which it reads at[kWidth] too. Only
-// addresses and masks pass between the loop and the operations, never a
-// vector: the loop is built for any processor, and where the operations
-// are not inlined into it (a debug build) it calls them as they are.
-//
-// The block is copied whole; where it holds a line end (mostly one run of
-// dropped bytes, a CR LF, as lines are longer than a block) the bytes after
-// that run are copied again over it. Neither copy reaches past
-// to[in + 2 * kWidth], as `out` never passes `in`, and the loop stops
-// 2 * kWidth before the end, so all stay inside `to`. Several runs in one
-// block take a slower turn.
+// The vector kernel over the operations of one width: ops::copy moves kWidth
+// bytes, ops::line_ends(at) marks those that go (bit i for at[i]), reading
+// at[kWidth] too; only addresses and masks pass between them, so the loop
+// builds for any processor, inlined or not. A block is copied whole, and the
+// bytes after its one run of dropped bytes (a CR LF, mostly) again over it;
+// several runs take a slower turn. No copy passes to[in + 2 * kWidth]: `out`
+// never passes `in`, and the loop stops 2 * kWidth before the end.
 template <class ops>
 std::size_t join_vector(const char* data, std::size_t size, char* to) {
   constexpr unsigned kWidth = ops::kWidth;
@@ -124,9 +117,6 @@ struct sse2_ops {
   }
 };
 
-std::size_t join_sse2(const char* data, std::size_t size, char* to) {
-  return join_vector<sse2_ops>(data, size, to);
-}
 #endif
 
 #if QUORLE_CUT_AVX2
@@ -151,8 +141,7 @@ struct avx2_ops {
   }
 };
 
-// Built for AVX2, with the loop and the operations inlined into it (flatten)
-// so that each operation is a few instructions inside the loop.
+// flatten inlines the operations, each a few instructions inside the loop.
 QUORLE_CUT_AVX2_CODE __attribute__((flatten)) std::size_t join_avx2(
     const char* data, std::size_t size, char* to) {
   return join_vector<avx2_ops>(data, size, to);
@@ -175,7 +164,7 @@ std::size_t copy_joined(const char* data, std::size_t size, char* to,
 #endif
 #if QUORLE_CUT_SSE2
     case join_kernel::kSse2:
-      return join_sse2(data, size, to);
+      return join_vector<sse2_ops>(data, size, to);
 #endif
     default:
       return join_rest(data, 0, size, to, 0);
@@ -183,14 +172,8 @@ std::size_t copy_joined(const char* data, std::size_t size, char* to,
 }
 
 std::size_t copy_joined(const char* data, std::size_t size, char* to) {
-#if QUORLE_CUT_AVX2
-  if (has_avx2()) return join_avx2(data, size, to);
-#endif
-#if QUORLE_CUT_SSE2
-  return join_sse2(data, size, to);
-#else
-  return join_rest(data, 0, size, to, 0);
-#endif
+  static const join_kernel fastest = available_join_kernels().back();
+  return copy_joined(data, size, to, fastest);
 }
 
 std::vector<join_kernel> available_join_kernels() {

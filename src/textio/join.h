@@ -1,6 +1,5 @@
-// Joining lines: text as read from a DOS text file, copied without its line
-// ends (LF or CR LF). The hot loop of a cut, so it uses the processor's
-// vector instructions where it has them.
+// Text as read from a DOS text file, copied without its line ends: the hot
+// loop of a cut, on the processor's vector instructions where it has them.
 #ifndef QUORLE_CUT_TEXTIO_JOIN_H_
 #define QUORLE_CUT_TEXTIO_JOIN_H_
 
@@ -9,14 +8,12 @@
 
 namespace quorle_cut {
 
-// The ways of doing it, all giving the same bytes.
+// All give the same bytes.
 enum class join_kernel { kScalar, kSse2, kAvx2 };
 
-// Copies data[0, size) to `to` without its line ends (in_line_end() of
-// line_end.h) and returns the count copied; `to` has room for `size` bytes
-// and does not overlap `data`. A CR in the last place is copied: it is a line
-// end only with the LF after it.
-// Uses the fastest kernel this processor runs.
+// Copies data[0, size) without its line ends (in_line_end()) to `to`, which
+// has room for `size` bytes apart from `data`; returns the count copied. A CR
+// in the last place is copied. Without `kernel`, the fastest there is.
 std::size_t copy_joined(const char* data, std::size_t size, char* to);
 std::size_t copy_joined(const char* data, std::size_t size, char* to,
                         join_kernel kernel);

@@ -1,7 +1,6 @@
 // The special bytes of a DOS text file, and the one rule for text that keeps
-// its line ends as read (CR LF or LF): a block of it never ends between a CR
-// and its LF, for the CR would then pass for a character. The reader, the
-// join, the writer, the keyword search and the cut all keep to it here.
+// its line ends as read: a block never ends between a CR and its LF, for the
+// CR would then pass for a character. Every part keeps to it here.
 #ifndef QUORLE_CUT_TEXTIO_LINE_END_H_
 #define QUORLE_CUT_TEXTIO_LINE_END_H_
 
@@ -13,7 +12,6 @@ namespace quorle_cut {
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1a';
-// A line end as it stands in a DOS text file.
 constexpr std::string_view kCrLf = "\r\n";
 
 // Whether text[at] belongs to a line end: an LF, or a CR that an LF follows.
@@ -27,9 +25,8 @@ constexpr std::size_t line_end_begin(std::string_view text, std::size_t lf) {
   return lf > 0 && text[lf - 1] == kCr ? lf - 1 : lf;
 }
 
-// Where a block of `text` that would end at `end` may end: not between a CR
-// and its LF. At the end of `text`, `more` says that bytes follow unseen,
-// which may begin with the LF of a CR there.
+// Where a block that would end at `end` may end. At the end of `text`, `more`
+// says that bytes follow unseen, which may begin with an LF.
 constexpr std::size_t block_end(std::string_view text, std::size_t end,
                                 bool more) {
   if (end == 0 || text[end - 1] != kCr) return end;

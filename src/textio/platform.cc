@@ -5,7 +5,6 @@
 namespace quorle_cut {
 namespace {
 
-// Whether `name` can reach the system whole; if not, *error says why.
 bool fits_system(const std::string& name, os_error* error) {
   if (name.find('\0') == std::string::npos) return true;
   error->reason = kNulInName;
@@ -13,32 +12,6 @@ bool fits_system(const std::string& name, os_error* error) {
   return false;
 }
 
-}  // namespace
-
-std::unique_ptr<input_file> platform::open_read(const std::string& name,
-                                                os_error* error) {
-  if (!fits_system(name, error)) return nullptr;
-  return system_open_read(name.c_str(), error);
-}
-
-std::unique_ptr<output_file> platform::open_write(const std::string& name,
-                                                  file_facts* facts,
-                                                  os_error* error) {
-  if (!fits_system(name, error)) return nullptr;
-  *facts = file_facts();
-  return system_open_write(name.c_str(), facts, error);
-}
-
-bool platform::look_up(const std::string& name, file_facts* facts,
-                       os_error* error) {
-  if (!fits_system(name, error)) return false;
-  *facts = file_facts();
-  return system_look_up(name.c_str(), facts, error);
-}
-
-namespace {
-
-// An opened file of the system, for reading or writing.
 class system_file : public input_file, public output_file {
  public:
   system_file(native::handle h, file_id id) : handle_(h), id_(id) {}
@@ -71,9 +44,8 @@ class system_file : public input_file, public output_file {
   file_id id_;
 };
 
-// A standard stream, whose handle is looked up at each use: a process
-// started without one reads or writes an invalid handle, which fails like
-// any other read or write.
+// The handle is looked up at each use: a process started without the stream
+// reads or writes an invalid handle, which fails like any other call.
 class system_stream : public byte_source, public byte_sink {
  public:
   explicit system_stream(standard_stream which) : which_(which) {}
@@ -127,6 +99,27 @@ class system_platform : public platform {
 };
 
 }  // namespace
+
+std::unique_ptr<input_file> platform::open_read(const std::string& name,
+                                                os_error* error) {
+  if (!fits_system(name, error)) return nullptr;
+  return system_open_read(name.c_str(), error);
+}
+
+std::unique_ptr<output_file> platform::open_write(const std::string& name,
+                                                  file_facts* facts,
+                                                  os_error* error) {
+  if (!fits_system(name, error)) return nullptr;
+  *facts = file_facts();
+  return system_open_write(name.c_str(), facts, error);
+}
+
+bool platform::look_up(const std::string& name, file_facts* facts,
+                       os_error* error) {
+  if (!fits_system(name, error)) return false;
+  *facts = file_facts();
+  return system_look_up(name.c_str(), facts, error);
+}
 
 platform& native_platform() {
   static system_platform the_platform;

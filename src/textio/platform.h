@@ -1,8 +1,6 @@
-// The operating system as the program sees it: files opened for reading,
-// files opened for writing, what a name or a standard stream is, and the
-// code page. Abstract so that tests can run on an in-memory version that
-// injects faults. It only tells facts: what may be done with a file, and how
-// a failure is worded, is decided above it.
+// The operating system as the program sees it: files, standard streams and
+// the code page. Abstract so that tests can inject faults in memory; it tells
+// facts only, and what may be done with a file is decided above it.
 #ifndef QUORLE_CUT_TEXTIO_PLATFORM_H_
 #define QUORLE_CUT_TEXTIO_PLATFORM_H_
 
@@ -14,7 +12,7 @@
 
 namespace quorle_cut {
 
-// What tells two names of one file apart from names of two files.
+// Two names lead to one file when their ids are equal.
 struct file_id {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
@@ -30,13 +28,12 @@ struct file_id_hash {
   }
 };
 
-// What a name leads to.
 enum class file_kind {
   kFile,  // a regular file
   kFolder,
   kFifo,    // a FIFO or a pipe
-  kDevice,  // a device file, such as /dev/null, a terminal or a console
-  kOther,   // anything else, a socket say
+  kDevice,  // such as /dev/null, a terminal or a console
+  kOther,   // a socket say
 };
 
 // What the system tells of a file it opened or looked up.
@@ -44,35 +41,31 @@ struct file_facts {
   file_id id;
   file_kind kind = file_kind::kFile;
   std::uint64_t size = 0;   // of a regular file
-  std::uint64_t links = 1;  // names the file has on its volume (hard links)
+  std::uint64_t links = 1;  // hard links
   bool is_link = false;     // the name is a symbolic link...
-  std::string link_target;  // ...holding this, as it stands in the link
-  // The name is one that the system keeps for a device in every folder
-  // (Windows' NUL, AUX, COM1, with any extension).
+  std::string link_target;  // ...holding this
+  // A name Windows keeps for a device in every folder (NUL, AUX, COM1).
   bool reserved_name = false;
   bool console = false;  // an interactive terminal (a standard stream)
 };
 
-// Why an operation failed, in the system's words; a reason may be empty
-// where the system has none that fits (Windows refuses a folder as access
-// denied), and then `folder` says what the name is.
+// Why an operation failed, in the system's words; where it has none that fits
+// (Windows refuses a folder as access denied) the reason is empty.
 struct os_error {
   std::string reason;
   bool not_found = false;  // the file or a folder on its path does not exist
-  bool folder = false;     // the name is a folder
+  bool folder = false;
 };
 
 // Raw bytes coming in: an opened file or standard input.
 class byte_source {
  public:
   virtual ~byte_source() = default;
-  // Reads at most `size` bytes into `data` and stores their count in *got,
-  // 0 at the end of the input. Returns false on an error.
+  // Reads at most `size` bytes; *got is 0 at the end. False on an error.
   virtual bool read(char* data, std::size_t size, std::size_t* got,
                     os_error* error) = 0;
 };
 
-// Raw bytes going out: an opened file or standard output.
 class byte_sink {
  public:
   virtual ~byte_sink() = default;
@@ -87,56 +80,46 @@ class input_file : public byte_source {
 
 class output_file : public byte_sink {
  public:
-  // Cuts the file to no bytes; the open left it as it was.
   virtual bool truncate(os_error* error) = 0;
-  // Closes the file; the destructor closes it too, silently.
+  // The destructor closes the file too, silently.
   virtual bool close(os_error* error) = 0;
 };
 
 enum class standard_stream { kInput, kOutput, kError };
 
-// A name reaches the system as a C string, which a NUL byte would end early,
-// so that it named another file: the calls that take a name refuse such a
-// name with this reason before the system sees it.
+// A NUL byte would end a name early, so that it named another file: such a
+// name is refused before the system sees it.
 constexpr char kNulInName[] = "the name holds a NUL byte";
 
 class platform {
  public:
   virtual ~platform() = default;
 
-  // Opens an existing file for reading, leaving other processes free to read
-  // and write it. A folder cannot be opened. nullptr on failure.
+  // Opens an existing file, not a folder, leaving others free to read and
+  // write it. nullptr on failure.
   std::unique_ptr<input_file> open_read(const std::string& name,
                                         os_error* error);
 
-  // Opens `name` for writing, creating an ordinary file when there is none,
-  // and stores in *facts what it opened. An existing file is left as it was:
-  // emptying it is the caller's decision. An open that would wait (a FIFO
-  // without a reader) is not waited for: it fails. nullptr on failure.
+  // Opens `name` for writing, or creates it, and tells what it opened; it
+  // empties nothing, and a FIFO without a reader fails. nullptr on failure.
   std::unique_ptr<output_file> open_write(const std::string& name,
                                           file_facts* facts, os_error* error);
 
-  // What open_write would open under `name`, found without opening or
-  // creating anything, and even where the file cannot be read: true with
-  // its facts; false with error->not_found when there is nothing under the
-  // name but open_write would create a file (facts->is_link tells whether
-  // the name is a link to nothing); otherwise false with the reason
-  // open_write would fail with.
+  // What open_write would open, found without opening or creating anything:
+  // false with error->not_found when it would create a file (is_link tells a
+  // link to nothing), else false with the reason open_write would fail with.
   bool look_up(const std::string& name, file_facts* facts, os_error* error);
 
   virtual byte_source& standard_input() = 0;
   virtual byte_sink& standard_output() = 0;
-  // What a standard stream is connected to, a console included; false when
-  // it is not open.
+  // False when the stream is not open.
   virtual bool standard_stream_facts(standard_stream which,
                                      file_facts* facts) = 0;
 
-  // The system's own code page for names and text (Windows' ANSI code page,
-  // 1252 or 932 say); 0 where the system has none (POSIX: names are bytes).
+  // Windows' ANSI code page (1252 or 932 say); 0 on POSIX.
   virtual unsigned code_page() = 0;
-  // Where the system takes names as Unicode text (Windows), whether names
-  // are UTF-8 text from now on, instead of bytes in the system's code page.
-  // Elsewhere names are bytes either way.
+  // On Windows, whether names are UTF-8 text from now on instead of bytes in
+  // the code page; elsewhere names are bytes either way.
   virtual void use_utf8_names(bool on) = 0;
 
  protected:
@@ -149,8 +132,7 @@ class platform {
                               os_error* error) = 0;
 };
 
-// The platform of the running process, written once (platform.cc) over the
-// system calls of native.h.
+// The platform of the running process, over the system calls of native.h.
 platform& native_platform();
 
 }  // namespace quorle_cut

@@ -1,5 +1,4 @@
-// The system calls of native.h on POSIX systems: file descriptors, open(2),
-// read(2), write(2).
+// The system calls of native.h on POSIX systems.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +44,6 @@ void tell_facts(const struct stat& st, file_facts* facts) {
   facts->links = static_cast<std::uint64_t>(st.st_nlink);
 }
 
-// Whether `name` is a symbolic link, and what it holds.
 void tell_link(const char* name, file_facts* facts) {
   struct stat st;
   if (::lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return;
@@ -55,15 +53,14 @@ void tell_link(const char* name, file_facts* facts) {
   if (n > 0) facts->link_target.assign(target, static_cast<std::size_t>(n));
 }
 
-// The folder that holds `path`.
 std::string folder_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Nothing is at `path`. Fails with not_found when its folder is there, for
-// an open would create the file; otherwise with what keeps the open from it.
+// Nothing is at `path`: not_found when its folder is there, for an open
+// would create the file; otherwise what keeps the open from it.
 bool absent(const std::string& path, os_error* error) {
   struct stat st;
   if (::stat(folder_of(path).c_str(), &st) != 0) {
@@ -76,12 +73,6 @@ bool absent(const std::string& path, os_error* error) {
   }
   error->not_found = false;
   return false;
-}
-
-int fd_of(standard_stream which) {
-  return which == standard_stream::kInput    ? STDIN_FILENO
-         : which == standard_stream::kOutput ? STDOUT_FILENO
-                                             : STDERR_FILENO;
 }
 
 }  // namespace
@@ -99,11 +90,9 @@ handle open_read(const char* name, file_id* id, os_error* error) {
 }
 
 handle open_write(const char* name, file_facts* facts, os_error* error) {
-  // Without O_TRUNC, so that the file can be looked at before it is
-  // emptied; and without waiting, so that a FIFO nobody reads fails with
-  // ENXIO instead of hanging the run. The writes do wait, as usual. A name
-  // that is a symbolic link fails the first open with ELOOP, which tells it
-  // without a call of its own.
+  // No O_TRUNC: the file is looked at before it is emptied. O_NONBLOCK: a
+  // FIFO nobody reads fails with ENXIO instead of hanging the run. O_NOFOLLOW
+  // tells a symbolic link by ELOOP without a call of its own.
   const int flags_of_open = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
   int fd = ::open(name, flags_of_open | O_NOFOLLOW, 0666);
   if (fd < 0 && errno == ELOOP) {
@@ -151,13 +140,18 @@ bool look_up(const char* name, file_facts* facts, os_error* error) {
   return true;
 }
 
-handle standard(standard_stream which) { return fd_of(which); }
+handle standard(standard_stream which) {
+  return which == standard_stream::kInput    ? STDIN_FILENO
+         : which == standard_stream::kOutput ? STDOUT_FILENO
+                                             : STDERR_FILENO;
+}
 
 bool standard_facts(standard_stream which, file_facts* facts) {
+  const int fd = static_cast<int>(standard(which));
   struct stat st;
-  if (::fstat(fd_of(which), &st) != 0) return false;
+  if (::fstat(fd, &st) != 0) return false;
   tell_facts(st, facts);
-  facts->console = ::isatty(fd_of(which)) != 0;
+  facts->console = ::isatty(fd) != 0;
   return true;
 }
 
@@ -177,8 +171,7 @@ bool read(handle h, char* data, std::size_t size, std::size_t* got,
   }
 }
 
-// A write that takes nothing (a full disk, a file size limit) ends with the
-// system's reason.
+// A write that takes nothing ends as a full disk.
 bool write(handle h, const char* data, std::size_t size, os_error* error) {
   while (size > 0) {
     ssize_t n = ::write(static_cast<int>(h), data, size);

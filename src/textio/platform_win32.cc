@@ -1,8 +1,6 @@
-// The system calls of native.h on Windows: handles, CreateFile, ReadFile,
-// WriteFile. Names go to the ANSI functions as the bytes they are, or, once
-// names are UTF-8 text, to the wide functions as that text. Standard input
-// and output are read and written as raw bytes: the text-mode translation is
-// the program's own, never the C runtime's.
+// The system calls of native.h on Windows. Names go to the ANSI functions as
+// bytes, or to the wide functions once names are UTF-8 text; the standard
+// streams are raw bytes, never the C runtime's text mode.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -19,20 +17,18 @@ namespace quorle_cut {
 namespace native {
 namespace {
 
-// Most bytes handed to one ReadFile or WriteFile, which count in a DWORD.
+// ReadFile and WriteFile count in a DWORD.
 constexpr std::size_t kMostPerCall = 1u << 30;
 
-// The volume of anything that is not a disk file (a pipe, a device such as
-// NUL): no disk file has it, since a volume serial number fits 32 bits. The
-// handle stands for the file number, so that no two of them are the same.
+// The volume of a pipe or a device, which no disk has (a volume serial number
+// fits 32 bits); the handle stands for the file number.
 constexpr std::uint64_t kNotOnDisk = std::uint64_t{1} << 32;
 
 bool utf8_names = false;
 
 HANDLE win32_handle(handle h) { return reinterpret_cast<HANDLE>(h); }
 
-// The system's message for `code`, on one line and without the full stop,
-// in the manner of strerror: "The system cannot find the path specified".
+// The system's message for `code`, worded as strerror's.
 std::string system_reason(DWORD code) {
   char* text = nullptr;
   DWORD size = ::FormatMessageA(
@@ -60,15 +56,14 @@ os_error win32_error(DWORD code) {
   return error;
 }
 
-// A folder is refused as access denied, words that would mislead.
+// Windows refuses a folder as access denied, words that would mislead.
 os_error folder_error() {
   os_error error;
   error.folder = true;
   return error;
 }
 
-// A name that is not UTF-8 text fails as the system fails a name it cannot
-// map.
+// A name that is not UTF-8 fails as a name the system cannot map.
 bool widen(const char* name, std::wstring* wide) {
   int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1,
                                 nullptr, 0);
@@ -82,8 +77,6 @@ bool widen(const char* name, std::wstring* wide) {
   return true;
 }
 
-// CreateFileA on the name's bytes, or CreateFileW on its text once names are
-// UTF-8.
 HANDLE create_file(const char* name, DWORD access, DWORD share,
                    DWORD disposition, DWORD flags) {
   if (!utf8_names) {
@@ -96,20 +89,18 @@ HANDLE create_file(const char* name, DWORD access, DWORD share,
                        nullptr);
 }
 
-DWORD attributes_of(const char* name) {
-  if (!utf8_names) return ::GetFileAttributesA(name);
-  std::wstring wide;
-  if (!widen(name, &wide)) return INVALID_FILE_ATTRIBUTES;
-  return ::GetFileAttributesW(wide.c_str());
-}
-
 bool has_attribute(const char* name, DWORD attribute) {
-  DWORD attributes = attributes_of(name);
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  std::wstring wide;
+  if (!utf8_names) {
+    attributes = ::GetFileAttributesA(name);
+  } else if (widen(name, &wide)) {
+    attributes = ::GetFileAttributesW(wide.c_str());
+  }
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
-// What an opened handle is. A device is told apart from a file by the kind
-// of handle alone.
+// What an opened handle is; the kind of handle alone tells a device.
 bool look_at(HANDLE h, file_facts* facts, os_error* error) {
   DWORD type = ::GetFileType(h);
   if (type != FILE_TYPE_DISK) {
@@ -135,9 +126,8 @@ bool look_at(HANDLE h, file_facts* facts, os_error* error) {
   return true;
 }
 
-// What the name tells: one that opens a device is one Windows keeps for it,
-// as no folder holds device files; one with the reparse attribute is a
-// symbolic link (or a junction).
+// No folder holds device files, so a name that opens a device is one Windows
+// reserves; the reparse attribute marks a symbolic link or a junction.
 void tell_name(const char* name, file_facts* facts) {
   facts->reserved_name = facts->kind == file_kind::kDevice;
   facts->is_link = has_attribute(name, FILE_ATTRIBUTE_REPARSE_POINT);
@@ -170,8 +160,7 @@ handle open_read(const char* name, file_id* id, os_error* error) {
 }
 
 handle open_write(const char* name, file_facts* facts, os_error* error) {
-  // OPEN_ALWAYS, not CREATE_ALWAYS: an existing file is opened as it is, so
-  // that it can be looked at before it is emptied.
+  // OPEN_ALWAYS, so that an existing file is looked at before it is emptied.
   HANDLE h =
       create_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
@@ -188,8 +177,8 @@ handle open_write(const char* name, file_facts* facts, os_error* error) {
 }
 
 bool look_up(const char* name, file_facts* facts, os_error* error) {
-  // No access asked for: the attributes can be read even where the data
-  // cannot. Backup semantics let a folder be opened too.
+  // No access asked for, so the data need not be readable; backup semantics
+  // open a folder too.
   HANDLE h = create_file(name, 0,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
@@ -250,12 +239,9 @@ bool write(handle h, const char* data, std::size_t size, os_error* error) {
   while (size > 0) {
     DWORD chunk = static_cast<DWORD>(size < kMostPerCall ? size : kMostPerCall);
     DWORD n = 0;
-    if (!::WriteFile(win32_handle(h), data, chunk, &n, nullptr)) {
-      *error = win32_error(::GetLastError());
-      return false;
-    }
-    if (n == 0) {
-      *error = win32_error(ERROR_DISK_FULL);
+    const BOOL written = ::WriteFile(win32_handle(h), data, chunk, &n, nullptr);
+    if (!written || n == 0) {
+      *error = win32_error(written ? ERROR_DISK_FULL : ::GetLastError());
       return false;
     }
     data += n;

@@ -15,8 +15,6 @@ void text_reader::open(platform& os, const std::string& name) {
   if (file_ == nullptr) {
     failed_ = true;
     not_found_ = error.not_found;
-    // Windows has no fitting words for a folder, which it refuses as access
-    // denied.
     error_ = failure(
         "open", label_,
         error.reason.empty() && error.folder ? "it is a folder" : error.reason);
@@ -24,16 +22,6 @@ void text_reader::open(platform& os, const std::string& name) {
   }
   id_ = file_->id();
   source_ = file_.get();
-}
-
-void text_reader::attach(byte_source& source, const std::string& label) {
-  source_ = &source;
-  label_ = label;
-}
-
-void text_reader::close() {
-  source_ = nullptr;
-  file_.reset();
 }
 
 void text_reader::forget_end() {
@@ -98,9 +86,8 @@ std::size_t text_reader::make_room() {
   std::size_t lead = keep + (pending_cr_ ? 1 : 0);
   std::size_t size = read_size(keep);
   if (buffer_.size() < lead + kCopyAlign + size) {
-    // At first room for a read and up to a block of characters kept (and a
-    // CR that waits for its LF); once more are kept, at once for the most,
-    // so that the buffer is not grown, and copied, again.
+    // At first room for a block kept and a read; once more are kept, room
+    // for the most at once, so that the buffer is grown and copied once.
     std::size_t first = std::min(kept_, block_) + 1 + kCopyAlign + block_;
     std::size_t most = kept_ + 1 + kCopyAlign + read_size(kept_);
     buffer_.resize(
@@ -146,27 +133,21 @@ void text_reader::read_until(std::string* text, char delimiter) {
     failed_ = true;
     return;
   }
-  bool took = false;
   for (;;) {
     if (begin_ == end_ && !more()) {
-      if (!took) failed_ = true;
+      if (text->empty()) failed_ = true;
       return;
     }
     std::string_view v = view();
     std::size_t stop = std::min(v.find(delimiter), v.size());
     text->append(v.data(), stop);
     consume(stop);
-    took = took || stop > 0;
     if (stop < v.size()) return;
   }
 }
 
 void text_reader::read_char() {
-  if (any_flag()) {
-    failed_ = true;
-    return;
-  }
-  if (begin_ == end_ && !more()) {
+  if (any_flag() || (begin_ == end_ && !more())) {
     failed_ = true;
     return;
   }

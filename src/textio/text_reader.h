@@ -15,25 +15,18 @@
 
 namespace quorle_cut {
 
-// What a text_reader hands out for a line end of the file.
 enum class line_ends {
   kTranslate,  // text mode: CR LF comes out as LF
-  kAsRead,     // CR LF or LF, as in the file, in blocks that keep to
-               // block_end() (line_end.h)
+  kAsRead,     // as in the file, in blocks that keep to block_end()
 };
 
-// Two flags tell a caller what happened: at_end once the input is
-// exhausted, failed once the open failed or a read took nothing (at the end,
-// or with a flag already set). A read error counts as the end of the input;
-// error() keeps the first failure in words fit for the user. With
-// line_ends::kAsRead the line ends are left for the caller to handle, which
-// spares a pass over the text.
+// at_end is set at the end of the input, failed once the open failed or a
+// read took nothing; a read error is an end, and error() keeps the first.
 class text_reader {
  public:
-  // A read takes `block` characters, or twice as many as a caller that
-  // scans in blocks left in view() when that is more: moving them to make
-  // room costs at most half a copy of what is read. `kept` is the most such
-  // a caller leaves; the buffer grows for them at once.
+  // A read takes `block` characters, or twice what a caller left in view(),
+  // so that moving them costs at most half a copy of a read. The buffer grows
+  // at once for `kept`, the most a caller leaves.
   explicit text_reader(std::size_t block = kFileBlock,
                        line_ends mode = line_ends::kTranslate,
                        std::size_t kept = 0);
@@ -41,14 +34,16 @@ class text_reader {
   // Opens an existing file; a failure (a missing file included) sets failed.
   void open(platform& os, const std::string& name);
   // Reads from a source the caller owns and keeps alive, e.g. standard input.
-  void attach(byte_source& source, const std::string& label);
-  void close();
+  void attach(byte_source& source, const std::string& label) {
+    source_ = &source;
+    label_ = label;
+  }
 
-  // Reads the characters before the next `delimiter` (which stays in the
-  // input) into *text. Meeting the end sets at_end, and failed too when no
-  // character was taken. With a flag already set: failed, and *text empty.
+  // Reads the characters before the next `delimiter`, which stays in the
+  // input. Meeting the end sets at_end, and failed too when no character was
+  // taken; with a flag already set, sets failed and leaves *text empty.
   void read_until(std::string* text, char delimiter);
-  // Takes one character, which is discarded.
+  // Takes one character and discards it; failed as read_until.
   void read_char();
 
   // For scanning in blocks: the characters read and not yet taken.
@@ -56,11 +51,9 @@ class text_reader {
     return std::string_view(buffer_.data() + begin_, end_ - begin_);
   }
   void consume(std::size_t count) { begin_ += count; }
-  // Reads more characters onto the end of view(). Returns false, with
-  // at_end set, when the input is exhausted.
+  // Reads more onto the end of view(); false, with at_end set, at the end.
   bool more();
-  // The first `count` characters not yet taken, or fewer where the input
-  // ends before; reads as much as that needs, and sets no flag.
+  // Up to `count` characters not yet taken, read as needed; sets no flag.
   std::string_view peek(std::size_t count);
   // Lets a console be read again after an end of input was typed.
   void forget_end();
@@ -70,7 +63,7 @@ class text_reader {
   // The open failed because the file does not exist.
   bool not_found() const { return not_found_; }
   const file_id& id() const { return id_; }
-  // What the reader reads, for a message: 'in.txt', standard input.
+  // For a message: 'in.txt', standard input.
   const std::string& label() const { return label_; }
   const std::string& error() const { return error_; }
 
@@ -78,12 +71,10 @@ class text_reader {
   bool any_flag() const { return at_end_ || failed_; }
   // more() without setting at_end.
   bool read_more();
-  // Turns CR LF into LF in [from, to) of the buffer, in place, and returns
-  // where the text ends.
+  // Turns CR LF into LF in buffer_[from, to) and returns where it ends.
   std::size_t translate(std::size_t from, std::size_t to);
-  // Moves the characters not taken yet, and makes room for a read after
-  // them, so that it lands in step with its offset in the file. Returns how
-  // many characters that read takes.
+  // Moves the characters not taken and makes room after them for a read in
+  // step with its file offset (kCopyAlign); returns the read's size.
   std::size_t make_room();
   std::size_t read_size(std::size_t keep) const;
 

@@ -23,24 +23,17 @@ void text_writer::open(platform& os, const std::string& name,
     fail("create", error.reason);
     return;
   }
-  const refusal refused = check ? check(found) : std::nullopt;
+  refusal refused = check ? check(found) : std::nullopt;
+  if (!refused && found.kind == file_kind::kFile && found.size != 0 &&
+      !file_->truncate(&error)) {
+    refused = error.reason;
+  }
   if (refused) {
     file_.reset();
     fail("create", *refused);
     return;
   }
-  if (found.kind == file_kind::kFile && found.size != 0 &&
-      !file_->truncate(&error)) {
-    file_.reset();
-    fail("create", error.reason);
-    return;
-  }
   sink_ = file_.get();
-}
-
-void text_writer::attach(byte_sink& sink, const std::string& label) {
-  start_anew(label);
-  sink_ = &sink;
 }
 
 void text_writer::start_anew(const std::string& label) {
@@ -64,7 +57,7 @@ bool text_writer::send(const char* data, std::size_t size) {
   return false;
 }
 
-bool text_writer::drain() {
+bool text_writer::flush() {
   std::size_t buffered = size_;
   size_ = 0;
   return send(buffer_.get(), buffered);
@@ -76,7 +69,7 @@ void text_writer::put(const char* data, std::size_t size) {
     size_ += size;
     return;
   }
-  if (!drain()) return;
+  if (!flush()) return;
   if (size >= capacity_) {
     send(data, size);
     return;
@@ -103,7 +96,7 @@ void text_writer::write_text(std::string_view text) {
 void text_writer::write_joined(std::string_view text) {
   if (failed_) return;
   while (!text.empty()) {
-    if (size_ == capacity_ && !drain()) return;
+    if (size_ == capacity_ && !flush()) return;
     // A CR LF that does not fit is left for the next turn, or, where it
     // comes first, taken whole: it writes nothing.
     std::size_t take =
@@ -114,16 +107,10 @@ void text_writer::write_joined(std::string_view text) {
   }
 }
 
-void text_writer::write_number(std::int64_t value) {
-  write_text(std::to_string(value));
-}
-
 void text_writer::end_line() {
   write_text("\n");
   flush();
 }
-
-void text_writer::flush() { drain(); }
 
 void text_writer::close() {
   flush();

@@ -18,8 +18,7 @@ namespace quorle_cut {
 // Whether the file that an open found may be written over.
 using file_check = std::function<refusal(const file_facts& found)>;
 
-// The first failure of a writer, "cannot <verb> <label>: <reason>": "cannot
-// create 'p0001.txt': Permission denied"; empty() when there was none.
+// The first failure of a writer; empty() when there was none.
 struct stream_failure {
   const char* verb = "";  // "create", "write" or "close"
   std::string label;
@@ -28,54 +27,46 @@ struct stream_failure {
   std::string message() const { return failure(verb, label, reason); }
 };
 
-// Bytes are buffered and reach the system when the buffer fills, on flush()
-// and on close(). One flag tells a caller what happened: failed, once the
-// open failed or the system did not take every byte, or a write was tried
-// after that; such writes are ignored. error() keeps the first failure.
+// Bytes reach the system when the buffer fills, on flush() and on close().
+// After the open or a write fails, writes are ignored; error() tells the first.
 class text_writer {
  public:
   explicit text_writer(std::size_t capacity = kFileBlock);
   ~text_writer();
 
-  // Creates the named file, or opens it and empties it; but when `check`
-  // refuses what the open found, the file is left as it was and the open
-  // fails with the reason `check` gives. A failure sets failed. A writer
-  // still open (on a file or an attached sink) closes it first; a failure
-  // of that close is not kept, so close() it yourself to learn of one.
+  // Creates the named file, or empties it; when `check` refuses what the open
+  // found, the file is left as it was and the open fails with its reason.
+  // What the writer was open on is closed first, its failure not kept.
   void open(platform& os, const std::string& name,
             const file_check& check = nullptr);
-  // Writes to a sink the caller owns and keeps alive, e.g. standard output;
-  // what the writer was open on is closed first, as by open().
-  void attach(byte_sink& sink, const std::string& label);
+  // Writes to a sink the caller owns and keeps alive; closes first as open().
+  void attach(byte_sink& sink, const std::string& label) {
+    start_anew(label);
+    sink_ = &sink;
+  }
   // Flushes at the end of every write_text (for prompts on a console).
   void set_flush_each_write(bool on) { flush_each_write_ = on; }
 
   void write_text(std::string_view text);
-  // Writes text read with line_ends::kAsRead without its line ends (LF, or
-  // CR LF), so that its lines follow one another with nothing between them:
-  // the piece bodies. A CR at the end of `text` is written: `text` must not
-  // end between a CR and its LF.
+  // Writes text read with line_ends::kAsRead without its line ends: the piece
+  // bodies. `text` keeps to block_end(); a CR at its end is written.
   void write_joined(std::string_view text);
-  void write_number(std::int64_t value);
+  void write_number(std::int64_t value) { write_text(std::to_string(value)); }
   // A line end, then a flush.
   void end_line();
-  // Hands the buffered bytes to the system, whatever flags are set.
-  void flush();
+  // Sends the buffered bytes, whatever flags are set; false on a failure.
+  bool flush();
   // Flushes and closes the file, whatever flags are set.
   void close();
 
   bool failed() const { return failed_; }
-  // What the writer writes, for a message: 'p0001.txt', standard output.
-  const std::string& label() const { return label_; }
   const stream_failure& error() const { return error_; }
 
  private:
   // Closes what the writer is open on and clears its state for `label`.
   void start_anew(const std::string& label);
   void put(const char* data, std::size_t size);
-  // Sends the buffered bytes and empties the buffer; false on a failure.
-  bool drain();
-  // Sends bytes to the system; a failure sets failed.
+  // A failure sets failed.
   bool send(const char* data, std::size_t size);
   void fail(const char* verb, const std::string& reason);
 

@@ -38,9 +38,4 @@ std::string failure(const char* verb, const std::string& label,
   return std::string("cannot ") + verb + " " + label + ": " + reason;
 }
 
-std::string out_of_memory(const std::string& label) {
-  return label.empty() ? "out of memory"
-                       : "out of memory while reading " + label;
-}
-
 }  // namespace quorle_cut
