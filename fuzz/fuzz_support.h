@@ -30,9 +30,11 @@ inline quorle_cut::settings load_as_a_run(quorle_cut::memory_platform& os,
   };
   quorle_cut::console con(os);
   quorle_cut::settings_origin origin;
-  std::string reading;
-  quorle_cut::settings got =
-      quorle_cut::load_settings(os, con, report, &origin, &reading);
+  quorle_cut::settings got;
+  {
+    quorle_cut::settings_loader loader(os, con);
+    got = loader.load(report, &origin);
+  }
   con.finish(report);
   return got;
 }

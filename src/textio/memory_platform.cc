@@ -19,8 +19,6 @@ os_error missing() {
   return error;
 }
 
-constexpr std::size_t kNever = memory_platform::kNever;
-
 // Hands out the bytes of a string, at most `chunk` at a time; fails after
 // `limit` bytes, or throws std::bad_alloc after `memory_limit`. Each read
 // that `chunk` cuts short counts in *short_reads.
