@@ -215,6 +215,9 @@ TEST_F(E2eTest, NoSettingsAndNoStandardInput) {
 // the system and name another file: such a name is refused.
 TEST_F(E2eTest, Failures) {
   const std::string started = "initializing.\r\nstart\r\n";
+  // The input "a" makes one piece: warned of, as a likely mistake.
+  const char no_k[] = "no line of 'in.txt' holds the keyword 'K'";
+  const told no_keyword = {"warning", {no_k, no_k}};
   const struct {
     const char* label;
     tree before;
@@ -248,21 +251,21 @@ TEST_F(E2eTest, Failures) {
         {"in.txt", "a\n"}},
        started + "1 files has made.",
        {},
-       {{"cannot create '\\x1b]0;x\\x07/p0000.txt'", kBadName}}},
+       {{"cannot create '\\x1b]0;x\\x07/p0000.txt'", kBadName}, no_keyword}},
       {"NUL in the piece prefix",
        {{"quorle_cut.ini", "in.txt\np\0x\nK\ntxt\n"s},
         {"in.txt", "a\n"},
         {"p", "old"}},
        started + "1 files has made.",
        {},
-       {{"cannot create 'p\\x00x0000.txt'", kNulInName}}},
+       {{"cannot create 'p\\x00x0000.txt'", kNulInName}, no_keyword}},
       {"NUL in the piece extension",
        {{"quorle_cut.ini", "in.txt\np\nK\nt\0xt\n"s},
         {"in.txt", "a\n"},
         {"p0000.t", "old"}},
        started + "1 files has made.",
        {},
-       {{"cannot create 'p0000.t\\x00xt'", kNulInName}}},
+       {{"cannot create 'p0000.t\\x00xt'", kNulInName}, no_keyword}},
       {"input named as a piece",
        {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"},
         {"p0001.txt", "a\nKb\nKc\n"}},
@@ -288,7 +291,8 @@ TEST_F(E2eTest, Failures) {
         {"p0000.d/", ""}},
        started + "1 files has made.",
        {},
-       {{"cannot create 'p0000.d/../quorle_cut.ini'", kSettingsFile}}},
+       {{"cannot create 'p0000.d/../quorle_cut.ini'", kSettingsFile},
+        no_keyword}},
   };
   for (const auto& c : cases) {
     put(c.before);
@@ -311,6 +315,12 @@ TEST_F(E2eTest, CommandLine) {
     return "quorle_cut: unknown argument '" + shown + "'" + line_end_ +
            "Try 'quorle_cut --help' for more information." + line_end_;
   };
+  const tree before = {{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}};
+  put(before);
+  const std::string help = run({"--help"}).run.out;
+  const std::string dry_run = run({"--dry-run"}).run.out;
+  ASSERT_NE(help, "");
+  ASSERT_NE(dry_run, "");
   const struct {
     std::vector<std::string> args;
     int status;
@@ -318,6 +328,19 @@ TEST_F(E2eTest, CommandLine) {
     std::string err;
   } cases[] = {
       {{"--version"}, 0, version, ""},
+      // --help or --version anywhere wins, the first of them that comes.
+      {{"--help", "novel.txt"}, 0, help, ""},
+      {{"novel.txt", "--help"}, 0, help, ""},
+      {{"--version", "--help"}, 0, version, ""},
+      {{"--help", "--version"}, 0, help, ""},
+      {{"--help", "--help"}, 0, help, ""},
+      {{"-n", "--help"}, 0, help, ""},
+      {{"--version", "-n"}, 0, version, ""},
+      {{"-x", "--version"}, 0, version, ""},
+      // A dry run asked for twice is one dry run.
+      {{"-n", "-n"}, 0, dry_run, ""},
+      {{"--dry-run", "-n"}, 0, dry_run, ""},
+      {{"-n", "novel.txt", "-n"}, 2, "", unknown("novel.txt")},
       {{"novel.txt"}, 2, "", unknown("novel.txt")},
       {{"quorle_cut.ini"}, 2, "", unknown("quorle_cut.ini")},
       {{"--Help"}, 2, "", unknown("--Help")},
@@ -326,13 +349,8 @@ TEST_F(E2eTest, CommandLine) {
       {{"-"}, 2, "", unknown("-")},
       {{"--"}, 2, "", unknown("--")},
       {{""}, 2, "", unknown("")},
-      {{"--help", "novel.txt"}, 2, "", unknown("novel.txt")},
-      {{"novel.txt", "--help"}, 2, "", unknown("novel.txt")},
-      {{"--version", "--help"}, 2, "", unknown("--help")},
-      {{"--help", "--help"}, 2, "", unknown("--help")},
       {{"--dry-run", "novel.txt"}, 2, "", unknown("novel.txt")},
-      {{"-n", "--help"}, 2, "", unknown("--help")},
-      {{"--version", "-n"}, 2, "", unknown("-n")},
+      {{"novel.txt", "-n"}, 2, "", unknown("novel.txt")},
       {{"--dry-run=yes"}, 2, "", unknown("--dry-run=yes")},
       {{"-N"}, 2, "", unknown("-N")},
       {{"\x1b[31mred\x1b[0m"}, 2, "", unknown("\\x1b[31mred\\x1b[0m")},
@@ -341,7 +359,6 @@ TEST_F(E2eTest, CommandLine) {
        "",
        unknown("tab\\tline\\nreturn\\rdel\\x7f\\x01")},
   };
-  const tree before = {{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}};
   for (const auto& c : cases) {
     std::string label = "arguments " + ::testing::PrintToString(c.args);
     put(before);
@@ -626,7 +643,9 @@ TEST_F(E2eTest, DryRun) {
                  "'p0003.txt': left from an earlier run\r\n"
                  "'p0004.txt': left from an earlier run\r\n"
                  "3 files would be made.",
-       {}},
+       {{"warning",
+         {"2 files left from an earlier run, 'p0003.txt' to 'p0004.txt'",
+          "2 files left from an earlier run, 'p0003.txt' to 'p0004.txt'"}}}},
       {"a piece that the run would refuse",
        {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"}, {"p0001.txt", three}},
        "",
@@ -683,6 +702,92 @@ TEST_F(E2eTest, DryRun) {
       EXPECT_EQ(r.run.err, stderr_for(c.err)) << label;
       EXPECT_EQ(r.run.status, c.status) << label;
       expect_files(label, r, c.before);
+    }
+  }
+}
+
+// Settings that are likely a mistake are warned of on standard error, by the
+// run and the dry run alike; what the run writes, and its exit status, stay
+// as they would be without the warning.
+TEST_F(E2eTest, Warnings) {
+  const std::string started = "initializing.\r\nstart\r\n";
+  const std::string example = "novel.txt\nchapter\nChapter\ntxt\n";
+  const struct {
+    const char* label;
+    tree before;
+    std::string answers;  // on standard input, when there is no settings file
+    std::string out;      // of the run
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"a keyword that no line holds",
+       {{"quorle_cut.ini", "novel.txt\nchapter\nChaptre\ntxt\n"}},
+       "",
+       started + "1 files has made.",
+       {"no line of 'novel.txt' holds the keyword 'Chaptre'"}},
+      {"a settings file of one line",
+       {{"quorle_cut.ini", "novel.txt\n"}},
+       "",
+       started + "6 files has made.",
+       {"'quorle_cut.ini' ends at line 1: the piece prefix, the keyword and "
+        "the extension are empty"}},
+      {"a settings file of three lines, the last without its line end",
+       {{"quorle_cut.ini", "novel.txt\nchapter\nChapter"}},
+       "",
+       started + "3 files has made.",
+       {"'quorle_cut.ini' ends at line 3: the extension is empty"}},
+      {"two answers of four",
+       {},
+       "novel.txt part\n",
+       "start\r\n6 files has made." + labels(),
+       {"standard input gave 2 answers of 4: the keyword and the extension "
+        "are empty"}},
+      {"a header without its closing %",
+       {{"quorle_cut.ini", example + "=== begin ===\n"}},
+       "",
+       started + "3 files has made.",
+       {"the header in 'quorle_cut.ini' has no closing '%': it runs to the "
+        "end of the file"}},
+      {"files left from an earlier run",
+       {{"quorle_cut.ini", example},
+        {"chapter0003.txt", "old"},
+        {"chapter0004.txt", "old"},
+        {"chapter0006.txt", "not next"}},
+       "",
+       started + "3 files has made.",
+       {"2 files left from an earlier run, 'chapter0003.txt' to "
+        "'chapter0004.txt'"}},
+      {"one file left from an earlier run",
+       {{"quorle_cut.ini", example}, {"chapter0003.txt", "old"}},
+       "",
+       started + "3 files has made.",
+       {"1 file left from an earlier run, 'chapter0003.txt'"}},
+      // Cutting at every line is a use, not a mistake.
+      {"an empty keyword in a settings file of four lines",
+       {{"quorle_cut.ini", "novel.txt\nchapter\n\ntxt\n"}},
+       "",
+       started + "6 files has made.",
+       {}},
+  };
+  for (bool dry_run : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string label =
+          std::string(c.label) + (dry_run ? ", dry run" : "");
+      tree before = c.before;
+      before["novel.txt"] = kNovel;
+      put(before);
+      const std::vector<std::string> args =
+          dry_run ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
+      result r = c.answers.empty() ? run(args)
+                                   : run(args, launch::feed::kFile, c.answers);
+      std::string err;
+      for (const std::string& w : c.warnings) {
+        err += "quorle_cut: warning: " + w + line_end_;
+      }
+      EXPECT_EQ(r.run.err, err) << label;
+      EXPECT_EQ(r.run.status, 0) << label;
+      if (!dry_run) {
+        EXPECT_EQ(r.run.out, c.out) << label;
+      }
     }
   }
 }

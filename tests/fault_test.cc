@@ -554,6 +554,21 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
   close(terminal);
 }
 
+// A dry run has no piece at stake: piped into a reader that goes away (head),
+// it ends quietly as ls does, by the signal of the broken pipe, and changes
+// no file. A run keeps going without that reader: the case above.
+TEST_F(FaultTest, DryRunIntoAReaderThatHasGoneEndsQuietly) {
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "K\n";
+  put({{"quorle_cut.ini", file(ini())}, {"in.txt", file(many)}});
+  state before = snapshot();
+  outcome r = run(output(launch::sink::kReaderGone), {"--dry-run"});
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGPIPE);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(snapshot(), before);
+}
+
 // With a settings file, standard input gives no answer and can be the input:
 // cat novel.txt | quorle_cut.
 TEST_F(FaultTest, StandardInputIsTheInputWhenItGaveNoAnswers) {

@@ -73,38 +73,90 @@ bool looks_like_utf8(platform& os, const settings& values) {
   return !ascii && page != 932 && page != 936 && page != 949 && page != 950;
 }
 
+// UTF-16 text, by its mark or, without one, by the NUL bytes that stand at
+// every other place of its first line (its ASCII characters' other half),
+// up to the byte of its LF, whose NUL comes after it (little-endian) or
+// before it (big-endian).
+bool is_utf16(std::string_view head) {
+  for (std::string_view mark : kUtf16Marks) {
+    if (head.substr(0, mark.size()) == mark) return true;
+  }
+  const std::size_t lf = head.find(kLf);
+  const std::string_view line = head.substr(0, lf);
+  if (line.size() < 2) return false;
+  const std::size_t nul = line[0] == '\0' ? 0 : 1;  // 0: big-endian
+  if (line.size() % 2 != (lf != std::string_view::npos && nul == 0 ? 1 : 0)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if ((line[i] == '\0') != (i % 2 == nul)) return false;
+  }
+  return true;
+}
+
+// "the keyword and the extension are empty", of the first four values from
+// the one at `given` on.
+std::string empty_values(int given) {
+  static const char* const kNames[] = {"the input file", "the piece prefix",
+                                       "the keyword", "the extension"};
+  std::string list = kNames[given];
+  for (int i = given + 1; i < 4; ++i) {
+    list += (i == 3 ? " and " : ", ") + std::string(kNames[i]);
+  }
+  return list + (given == 3 ? " is empty" : " are empty");
+}
+
+// What the file held of what it should: lines 1 to 4, and a '%' that ends
+// the header.
+struct file_shape {
+  int lines = 0;
+  bool header_ended = false;
+};
+
 // Every read runs: past the end of the file each stores an empty text.
-void read_values(text_reader& file, settings* values) {
+file_shape read_values(text_reader& file, settings* values) {
   std::string* lines[] = {&values->input_file, &values->output_file,
                           &values->cut_keyword, &values->output_ext};
+  file_shape shape;
   for (std::string* line : lines) {
     file.read_until(line, kLf);
+    if (!file.failed()) ++shape.lines;
     file.read_char();
   }
   file.read_until(&values->header, kValueEnd);
+  shape.header_ended = !file.at_end();
   file.read_char();
   file.read_until(&values->footer, kValueEnd);
+  return shape;
 }
 
 void read_file(platform& os, text_reader& file, const report_fn& report,
-               settings* values, settings_origin* origin) {
-  std::string_view head = file.peek(kUtf8Mark.size());
-  for (std::string_view mark : kUtf16Marks) {
-    if (head.substr(0, mark.size()) == mark) {
-      origin->usable = false;
-      report(failure("read", file.label(), kUtf16Text));
-      return;
-    }
+               const report_fn& warn, settings* values,
+               settings_origin* origin) {
+  constexpr std::size_t kFirstLine = 512;  // enough to tell UTF-16 by
+  std::string_view head = file.peek(kFirstLine);
+  if (is_utf16(head)) {
+    origin->usable = false;
+    report(failure("read", file.label(), kUtf16Text));
+    return;
   }
-  const bool marked = head == kUtf8Mark;
+  const bool marked = head.substr(0, kUtf8Mark.size()) == kUtf8Mark;
   if (marked) file.consume(kUtf8Mark.size());
-  read_values(file, values);
+  const file_shape shape = read_values(file, values);
   if (!file.error().empty()) {
     origin->usable = false;
     report(file.error());
     return;
   }
   if (marked || looks_like_utf8(os, *values)) os.use_utf8_names(true);
+  if (shape.lines > 0 && shape.lines < 4) {
+    warn(file.label() + " ends at line " + std::to_string(shape.lines) + ": " +
+         empty_values(shape.lines));
+  }
+  if (!shape.header_ended && !values->header.empty()) {
+    warn("the header in " + file.label() +
+         " has no closing '%': it runs to the end of the file");
+  }
 }
 
 }  // namespace
@@ -121,30 +173,34 @@ settings_loader::~settings_loader() {
   con_.console_out.end_line();
 }
 
-settings settings_loader::load(const report_fn& report,
-                               settings_origin* origin) {
+settings settings_loader::load(const report_fn& report, settings_origin* origin,
+                               const report_fn& warn) {
+  const report_fn& warn_or_not = warn ? warn : [](const std::string&) {};
   *origin = settings_origin();
   settings values;
   if (opened_) {
     origin->from_file = true;
-    read_file(os_, file_, report, &values, origin);
+    read_file(os_, file_, report, warn_or_not, &values, origin);
     return values;
   }
   if (!file_.not_found()) {
     report(file_.error());
     origin->file_unopened = true;
   }
-  prompt_settings(con_, &values);
+  const int given = prompt_settings(con_, &values);
   // The answers before a read error may be cut short too.
   const text_reader& answers = con_.standard_input();
   if (!answers.error().empty()) {
     origin->usable = false;
     report(answers.error());
+  } else if (given > 0 && given < 4) {
+    warn_or_not(answers.label() + " gave " + std::to_string(given) +
+                " answers of 4: " + empty_values(given));
   }
   return values;
 }
 
-void prompt_settings(console& con, settings* values) {
+int prompt_settings(console& con, settings* values) {
   struct question {
     const char* label;
     std::string* field;
@@ -155,10 +211,13 @@ void prompt_settings(console& con, settings* values) {
       // "output-file" and the Shift-JIS bytes of the word for extension.
       {"output-file\x8A\x67\x92\xA3\x8E\x71:", &values->output_ext},
   };
+  int given = 0;
   for (const question& q : questions) {
     con.prompt_out.write_text(q.label);
     con.read_word(q.field);
+    if (!q.field->empty()) ++given;
   }
+  return given;
 }
 
 }  // namespace quorle_cut

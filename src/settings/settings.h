@@ -46,8 +46,11 @@ class settings_loader {
 
   // Lines 1 to 4 are the first four values, then the header up to the first
   // '%' and the footer up to the next; missing values stay empty. Without the
-  // file, prompt_settings. Each failure is reported; *origin tells the rest.
-  settings load(const report_fn& report, settings_origin* origin);
+  // file, prompt_settings. Each failure is reported, and settings that are
+  // likely a mistake (too few values, a header without its '%') are warned
+  // of; *origin tells the rest.
+  settings load(const report_fn& report, settings_origin* origin,
+                const report_fn& warn = report_fn());
 
  private:
   platform& os_;
@@ -56,8 +59,9 @@ class settings_loader {
   bool opened_ = false;
 };
 
-// Asks for the first four values, one word each, on the console.
-void prompt_settings(console& con, settings* values);
+// Asks for the first four values, one word each, on the console; returns
+// how many were given before standard input ended.
+int prompt_settings(console& con, settings* values);
 
 }  // namespace quorle_cut
 

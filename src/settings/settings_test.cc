@@ -200,6 +200,13 @@ TEST_F(SettingsTest, ByteOrderMarksAndUtf8Names) {
        false, "", false},
       {"UTF-16, big-endian", std::string("\xFE\xFF\0i\0n", 6), false, "",
        false},
+      // Without a mark, by the NULs of the first line.
+      {"UTF-16, little-endian, no mark",
+       std::string("i\0n\0.\0t\0\r\0\n\0p\0", 14), false, "", false},
+      {"UTF-16, big-endian, no mark",
+       std::string("\0i\0n\0.\0t\0\r\0\n\0p", 14), false, "", false},
+      {"UTF-16 of one line, no mark", std::string("i\0n\0", 4), false, "",
+       false},
   };
   for (const auto& c : cases) {
     for (std::size_t chunk : {std::size_t{1}, memory_platform::kNever}) {

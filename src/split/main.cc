@@ -1,5 +1,6 @@
 // The command line: no argument cuts, --dry-run tells what a cut would make,
-// --help and --version print; anything else is a usage error.
+// --help and --version print (either wins wherever it stands); anything
+// else is a usage error.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -34,6 +35,10 @@ Options:
                   files they would replace; create, empty or write no file
   -h, --help, /?  print this text and exit
   --version       print the version and exit
+
+Warnings on standard error (a keyword that no line holds, settings that end
+early, a header without its closing '%', files left from an earlier run)
+leave the exit status as it is.
 
 Exit status: 0 success, 1 a failure during a run (told on standard error),
 2 a usage error. )";
@@ -71,8 +76,10 @@ void survive_signals() {
 #endif
 }
 
+// A dry run has no piece at stake: a reader of its list that goes away
+// ends it quietly, as it ends ls.
 int cut(quorle_cut::run_mode mode) {
-  survive_signals();
+  if (mode == quorle_cut::run_mode::kCut) survive_signals();
   bool failed = false;
   quorle_cut::run(
       quorle_cut::native_platform(),
@@ -80,7 +87,8 @@ int cut(quorle_cut::run_mode mode) {
         failed = true;
         tell(message);
       },
-      quorle_cut::kFileBlock, mode);
+      quorle_cut::kFileBlock, mode,
+      [](const std::string& message) { tell("warning: " + message); });
   return failed ? kRunFailed : kSuccess;
 }
 
@@ -95,17 +103,17 @@ bool is_dry_run(const std::string& arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc <= 1) return cut(quorle_cut::run_mode::kCut);
-  const std::string first = argv[1];
-  const bool known =
-      is_help(first) || first == "--version" || is_dry_run(first);
-  if (known && argc == 2) {
-    if (is_dry_run(first)) return cut(quorle_cut::run_mode::kDryRun);
-    return print(is_help(first) ? std::string(kUsage) + kSeeManual
-                                : "quorle_cut " QUORLE_CUT_VERSION "\n");
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (is_help(arg)) return print(std::string(kUsage) + kSeeManual);
+    if (arg == "--version") return print("quorle_cut " QUORLE_CUT_VERSION "\n");
   }
-  // Only one argument is taken: after a known one, the next is the mistake.
-  tell("unknown argument " + quorle_cut::quote_name(known ? argv[2] : first));
-  std::fputs("Try 'quorle_cut --help' for more information.\n", stderr);
-  return kUsageError;
+  for (int i = 1; i < argc; ++i) {
+    if (is_dry_run(argv[i])) continue;
+    tell("unknown argument " + quorle_cut::quote_name(argv[i]));
+    std::fputs("Try 'quorle_cut --help' for more information.\n", stderr);
+    return kUsageError;
+  }
+  return cut(argc > 1 ? quorle_cut::run_mode::kDryRun
+                      : quorle_cut::run_mode::kCut);
 }

@@ -141,16 +141,21 @@ void piece_sink::end(text_writer& piece) {
   if (refused_) failures_.tell({"create", label_, *refused_});
 }
 
-void piece_sink::list_left_over(std::int64_t next, const piece_namer& name_of) {
+left_over piece_sink::find_left_over(std::int64_t next,
+                                     const piece_namer& name_of) {
+  left_over found_all;
   for (;; ++next) {
     const std::string name = name_of(next);
     // Not a device: a name Windows reserves leads to it whatever the number.
     file_facts found;
     os_error error;
     if (!os_.look_up(name, &found, &error) || found.kind != file_kind::kFile) {
-      return;
+      return found_all;
     }
-    tell(quote_name(name) + ": left from an earlier run");
+    if (found_all.count++ == 0) found_all.first = name;
+    found_all.last = name;
+    if (preview_ != nullptr)
+      tell(quote_name(name) + ": left from an earlier run");
   }
 }
 

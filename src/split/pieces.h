@@ -80,6 +80,12 @@ class piece_failures {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
+// Files under the names of the pieces after the last one.
+struct left_over {
+  std::int64_t count = 0;
+  std::string first, last;  // their names
+};
+
 // Makes the pieces one by one, begin() then end(): into files where the guard
 // allows it, or with `preview` set (a dry run) only counted, a line each:
 //   'chapter0001.txt': 49 bytes, replaces a file of 980 bytes
@@ -92,9 +98,9 @@ class piece_sink {
   void begin(std::int64_t number, const std::string& name, text_writer& piece);
   void end(text_writer& piece);
 
-  // For a dry run, a line for each regular file named as piece `next` and
-  // on, for as long as they follow one another: the run would leave them.
-  void list_left_over(std::int64_t next, const piece_namer& name_of);
+  // The regular files named as piece `next` and on, for as long as they
+  // follow one another: the run leaves them in place. A dry run lists each.
+  left_over find_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:
   class byte_counter : public byte_sink {

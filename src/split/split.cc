@@ -30,9 +30,10 @@ std::string no_input_named(const settings_origin& origin) {
 class program_run {
  public:
   program_run(platform& os, const report_fn& report, std::size_t block,
-              run_mode mode)
+              run_mode mode, const report_fn& warn)
       : os_(os),
         report_(report),
+        warn_(warn),
         block_(block),
         dry_run_(mode == run_mode::kDryRun),
         con_(os),
@@ -44,7 +45,7 @@ class program_run {
   void load() {
     settings_loader from(os_, con_);
     reading_ = from.label();
-    values_ = from.load(report_, &origin_);
+    values_ = from.load(report_, &origin_, warn_);
     reading_.clear();
   }
 
@@ -56,7 +57,13 @@ class program_run {
     } else {
       cut_input();
     }
-    if (dry_run_) sink_.list_left_over(count_, name_of());
+    const left_over left = sink_.find_left_over(count_, name_of());
+    if (count_ > 0 && left.count > 0) {
+      warn_(std::to_string(left.count) +
+            (left.count == 1 ? " file" : " files") +
+            " left from an earlier run, " + quote_name(left.first) +
+            (left.count == 1 ? "" : " to " + quote_name(left.last)));
+    }
   }
 
   // The settings and the cut are gone with their memory; the piece being
@@ -108,11 +115,17 @@ class program_run {
       making_ = false;
       sink_.end(piece_);
     }
-    if (!input.error().empty()) report_(input.error());
+    if (!input.error().empty()) {
+      report_(input.error());
+    } else if (count_ == 1 && !values_.cut_keyword.empty()) {
+      warn_("no line of " + input.label() + " holds the keyword " +
+            quote_name(values_.cut_keyword));
+    }
   }
 
   platform& os_;
   const report_fn& report_;
+  const report_fn& warn_;
   std::size_t block_;
   const bool dry_run_;
   console con_;
@@ -193,8 +206,9 @@ std::size_t cutter::without_held_back(std::string_view text) const {
 }
 
 void run(platform& os, const report_fn& report, std::size_t block,
-         run_mode mode) {
-  program_run the_run(os, report, block, mode);
+         run_mode mode, const report_fn& warn) {
+  const report_fn& warn_or_not = warn ? warn : [](const std::string&) {};
+  program_run the_run(os, report, block, mode, warn_or_not);
   try {
     the_run.load();
     the_run.cut();

@@ -64,9 +64,10 @@ enum class run_mode {
 };
 
 // The whole run in the working directory of `os`; each failure goes to
-// `report` as one line. `block` is the read and write size for files.
+// `report` as one line, each warning of a likely mistake to `warn`. `block`
+// is the read and write size for files.
 void run(platform& os, const report_fn& report, std::size_t block = kFileBlock,
-         run_mode mode = run_mode::kCut);
+         run_mode mode = run_mode::kCut, const report_fn& warn = report_fn());
 
 }  // namespace quorle_cut
 

@@ -61,20 +61,29 @@ class string_source : public byte_source {
 class memory_input : public input_file {
  public:
   memory_input(std::string data, std::size_t chunk, std::size_t limit,
-               std::size_t memory_limit, std::size_t* short_reads, file_id id)
+               std::size_t memory_limit, std::size_t* short_reads,
+               const file_facts& facts, std::size_t opened_size)
       : data_(std::move(data)),
         source_(&data_, chunk, limit, memory_limit, short_reads),
-        id_(id) {}
+        facts_(facts),
+        opened_size_(opened_size == memory_platform::kNever ? data_.size()
+                                                            : opened_size) {}
   bool read(char* data, std::size_t size, std::size_t* got,
             os_error* error) override {
     return source_.read(data, size, got, error);
   }
-  file_id id() const override { return id_; }
+  file_id id() const override { return facts_.id; }
+  bool regular_sizes(std::uint64_t* opened, std::uint64_t* now) override {
+    *opened = opened_size_;
+    *now = data_.size();
+    return facts_.kind == file_kind::kFile;
+  }
 
  private:
   std::string data_;  // a snapshot taken at the open
   string_source source_;
-  file_id id_;
+  file_facts facts_;
+  std::size_t opened_size_;
 };
 
 // Appends to a string until `limit` bytes are in it in all.
@@ -196,7 +205,8 @@ std::unique_ptr<input_file> memory_platform::system_open_read(
   auto data = files.find(file);
   return std::make_unique<memory_input>(
       data == files.end() ? std::string() : data->second, read_chunk,
-      f.read_fails_after, f.memory_fails_after, &short_reads, facts.id);
+      f.read_fails_after, f.memory_fails_after, &short_reads, facts,
+      f.opened_size);
 }
 
 std::unique_ptr<output_file> memory_platform::system_open_write(

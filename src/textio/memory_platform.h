@@ -55,6 +55,9 @@ class memory_platform : public platform {
     // Once this many bytes are read, the next read needs more memory than
     // there is: it throws std::bad_alloc, as an allocation would.
     std::size_t memory_fails_after = kNever;
+    // The size the open tells, where another program changes the file while
+    // it is read: the bytes read are then those in `files`.
+    std::size_t opened_size = kNever;
   };
   std::map<std::string, faults> fault;  // by file name
 

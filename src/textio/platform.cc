@@ -14,7 +14,8 @@ bool fits_system(const std::string& name, os_error* error) {
 
 class system_file : public input_file, public output_file {
  public:
-  system_file(native::handle h, file_id id) : handle_(h), id_(id) {}
+  system_file(native::handle h, const file_facts& facts)
+      : handle_(h), facts_(facts) {}
   ~system_file() override {
     os_error ignored;
     if (handle_ != native::kNoHandle) native::close(handle_, &ignored);
@@ -29,7 +30,11 @@ class system_file : public input_file, public output_file {
   bool write(const char* data, std::size_t size, os_error* error) override {
     return native::write(handle_, data, size, error);
   }
-  file_id id() const override { return id_; }
+  file_id id() const override { return facts_.id; }
+  bool regular_sizes(std::uint64_t* opened, std::uint64_t* now) override {
+    *opened = facts_.size;
+    return facts_.kind == file_kind::kFile && native::size_now(handle_, now);
+  }
   bool truncate(os_error* error) override {
     return native::truncate(handle_, error);
   }
@@ -41,7 +46,7 @@ class system_file : public input_file, public output_file {
 
  private:
   native::handle handle_;
-  file_id id_;
+  file_facts facts_;  // at the open
 };
 
 // The handle is looked up at each use: a process started without the stream
@@ -76,17 +81,17 @@ class system_platform : public platform {
  protected:
   std::unique_ptr<input_file> system_open_read(const char* name,
                                                os_error* error) override {
-    file_id id;
-    native::handle h = native::open_read(name, &id, error);
+    file_facts facts;
+    native::handle h = native::open_read(name, &facts, error);
     if (h == native::kNoHandle) return nullptr;
-    return std::make_unique<system_file>(h, id);
+    return std::make_unique<system_file>(h, facts);
   }
   std::unique_ptr<output_file> system_open_write(const char* name,
                                                  file_facts* facts,
                                                  os_error* error) override {
     native::handle h = native::open_write(name, facts, error);
     if (h == native::kNoHandle) return nullptr;
-    return std::make_unique<system_file>(h, facts->id);
+    return std::make_unique<system_file>(h, *facts);
   }
   bool system_look_up(const char* name, file_facts* facts,
                       os_error* error) override {

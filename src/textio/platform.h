@@ -76,6 +76,8 @@ class byte_sink {
 class input_file : public byte_source {
  public:
   virtual file_id id() const = 0;
+  // For a regular file, its size when it was opened and its size now.
+  virtual bool regular_sizes(std::uint64_t* opened, std::uint64_t* now) = 0;
 };
 
 class output_file : public byte_sink {

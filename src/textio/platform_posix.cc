@@ -77,16 +77,21 @@ bool absent(const std::string& path, os_error* error) {
 
 }  // namespace
 
-handle open_read(const char* name, file_id* id, os_error* error) {
+handle open_read(const char* name, file_facts* facts, os_error* error) {
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return failed(errno, error);
   struct stat st;
   if (::fstat(fd, &st) != 0) return failed(errno, error, fd);
   if (S_ISDIR(st.st_mode)) return failed(EISDIR, error, fd);
-  file_facts facts;
-  tell_facts(st, &facts);
-  *id = facts.id;
+  tell_facts(st, facts);
   return fd;
+}
+
+bool size_now(handle h, std::uint64_t* size) {
+  struct stat st;
+  if (::fstat(static_cast<int>(h), &st) != 0) return false;
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return true;
 }
 
 handle open_write(const char* name, file_facts* facts, os_error* error) {

@@ -137,7 +137,7 @@ handle opened(HANDLE h) { return reinterpret_cast<handle>(h); }
 
 }  // namespace
 
-handle open_read(const char* name, file_id* id, os_error* error) {
+handle open_read(const char* name, file_facts* facts, os_error* error) {
   HANDLE h = create_file(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
@@ -149,14 +149,19 @@ handle open_read(const char* name, file_id* id, os_error* error) {
                  : win32_error(code);
     return kNoHandle;
   }
-  file_facts facts;
-  if (!look_at(h, &facts, error) || facts.kind == file_kind::kFolder) {
-    if (facts.kind == file_kind::kFolder) *error = folder_error();
+  if (!look_at(h, facts, error) || facts->kind == file_kind::kFolder) {
+    if (facts->kind == file_kind::kFolder) *error = folder_error();
     ::CloseHandle(h);
     return kNoHandle;
   }
-  *id = facts.id;
   return opened(h);
+}
+
+bool size_now(handle h, std::uint64_t* size) {
+  LARGE_INTEGER got;
+  if (!::GetFileSizeEx(win32_handle(h), &got)) return false;
+  *size = static_cast<std::uint64_t>(got.QuadPart);
+  return true;
 }
 
 handle open_write(const char* name, file_facts* facts, os_error* error) {

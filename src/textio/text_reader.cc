@@ -24,6 +24,20 @@ void text_reader::open(platform& os, const std::string& name) {
   source_ = file_.get();
 }
 
+// A regular file read to its end holds what it held when it was opened;
+// another program that truncated or appended to it meanwhile is told.
+void text_reader::check_unchanged() {
+  std::uint64_t opened = 0, now = 0;
+  if (file_ == nullptr || !file_->regular_sizes(&opened, &now) ||
+      (now == opened && offset_ == opened) || !error_.empty()) {
+    return;
+  }
+  error_ =
+      failure("read", label_,
+              "it changed while it was read (" + std::to_string(opened) +
+                  " bytes when opened, " + std::to_string(offset_) + " read)");
+}
+
 void text_reader::forget_end() {
   input_over_ = false;
   at_end_ = false;
@@ -59,6 +73,7 @@ bool text_reader::read_more() {
       input_over_ = true;
     } else if (got == 0) {
       input_over_ = true;
+      check_unchanged();
     }
     offset_ += got;
     std::size_t raw_end = raw + got;

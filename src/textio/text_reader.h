@@ -71,6 +71,7 @@ class text_reader {
   bool any_flag() const { return at_end_ || failed_; }
   // more() without setting at_end.
   bool read_more();
+  void check_unchanged();
   // Turns CR LF into LF in buffer_[from, to) and returns where it ends.
   std::size_t translate(std::size_t from, std::size_t to);
   // Moves the characters not taken and makes room after them for a read in

@@ -190,6 +190,42 @@ TEST(TextReader, ReadErrorEndsTheInputAndIsKept) {
   EXPECT_EQ(reader.error(), "cannot read 'in.txt': Input/output error");
 }
 
+// A regular file that another program truncates or appends to while it is
+// read is told once it has been read to its end; what was read stays read.
+// A Ctrl-Z ends the input before the end of the file, which is no change.
+TEST(TextReader, AFileThatChangedWhileItWasReadIsTold) {
+  static const struct {
+    const char* data;
+    std::size_t opened_size;
+    const char* error;
+  } cases[] = {
+      {"abcde", 10,
+       "cannot read 'in.txt': it changed while it was read (10 bytes when "
+       "opened, 5 read)"},
+      {"abcdef", 3,
+       "cannot read 'in.txt': it changed while it was read (3 bytes when "
+       "opened, 6 read)"},
+      {"abcde", memory_platform::kNever, ""},
+      {"ab\x1a"
+       "cde",
+       memory_platform::kNever, ""},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : {std::size_t{2}, kFileBlock}) {
+      memory_platform os;
+      os.files["in.txt"] = c.data;
+      os.fault["in.txt"].opened_size = c.opened_size;
+      text_reader reader(block);
+      reader.open(os, "in.txt");
+      std::string text;
+      reader.read_until(&text, kLf);
+      EXPECT_TRUE(reader.at_end()) << c.data;
+      EXPECT_EQ(text, std::string(c.data).substr(0, text.size())) << c.data;
+      EXPECT_EQ(reader.error(), c.error) << c.data << ", block " << block;
+    }
+  }
+}
+
 TEST(TextReader, OpenFailures) {
   memory_platform os;
   os.files[std::string("a", 1)] = "x";
