@@ -1,5 +1,6 @@
 #include "split/pieces.h"
 
+#include <unordered_set>
 #include <utility>
 
 namespace quorle_cut {
@@ -31,6 +32,13 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
       (facts.kind == file_kind::kFile || facts.kind == file_kind::kFifo)) {
     answers_ = facts.id;
   }
+}
+
+bool piece_guard::keeps(const file_id& id) const {
+  for (const kept_file& kept : kept_) {
+    if (kept.id == id) return true;
+  }
+  return false;
 }
 
 refusal piece_guard::admit_input(const file_id& id) {
@@ -144,12 +152,15 @@ void piece_sink::end(text_writer& piece) {
 left_over piece_sink::find_left_over(std::int64_t next,
                                      const piece_namer& name_of) {
   left_over found_all;
+  std::unordered_set<file_id, file_id_hash> met;
   for (;; ++next) {
     const std::string name = name_of(next);
-    // Not a device: a name Windows reserves leads to it whatever the number.
+    // Only a file of its own: a name Windows reserves leads to the device,
+    // and p0001.d/../x to x, whatever the number.
     file_facts found;
     os_error error;
-    if (!os_.look_up(name, &found, &error) || found.kind != file_kind::kFile) {
+    if (!os_.look_up(name, &found, &error) || found.kind != file_kind::kFile ||
+        guard_.keeps(found.id) || !met.insert(found.id).second) {
       return found_all;
     }
     if (found_all.count++ == 0) found_all.first = name;

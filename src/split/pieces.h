@@ -39,6 +39,9 @@ class piece_guard {
   // then on the piece counts as written there.
   refusal admit(std::int64_t number, const file_facts& found);
 
+  // Whether the run keeps the file `id`: no piece may go into it.
+  bool keeps(const file_id& id) const;
+
  private:
   struct kept_file {
     file_id id;

@@ -348,5 +348,35 @@ TEST(DryRun, FilesLeftFromAnEarlierRunEndAtAnythingElse) {
   EXPECT_TRUE(r.reports.empty());
 }
 
+// A name after the last piece that leads to a file the run keeps, or to one
+// already listed (Windows takes p0001.d/../x for x whatever the number), is
+// no file of an earlier run, and the list ends there.
+TEST(DryRun, FilesLeftFromAnEarlierRunAreFilesOfTheirOwn) {
+  const struct {
+    const char* label;
+    std::function<void(memory_platform&)> arrange;
+    std::string left;
+  } cases[] = {
+      {"a name of the settings file",
+       [](memory_platform& os) { os.same_file["p0003.txt"] = kSettingsFile; },
+       ""},
+      {"a second name of a file listed",
+       [](memory_platform& os) {
+         os.files["p0003.txt"] = "old";
+         os.same_file["p0004.txt"] = "p0003.txt";
+       },
+       "'p0003.txt': left from an earlier run\r\n"},
+  };
+  for (const auto& c : cases) {
+    outcome r = run_with(c.arrange, run_mode::kDryRun);
+    EXPECT_EQ(r.out,
+              "initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
+              "'p0001.txt': 2 bytes, new\r\n'p0002.txt': 2 bytes, new\r\n" +
+                  c.left + "3 files would be made.")
+        << c.label;
+    EXPECT_TRUE(r.reports.empty()) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace quorle_cut
