@@ -155,8 +155,7 @@ void piece_sink::list_left_over(std::int64_t next, const piece_namer& name_of) {
 }
 
 void piece_sink::tell(const std::string& line) {
-  preview_->write_text(line);
-  preview_->end_line();
+  preview_->write_names_line(line);
 }
 
 }  // namespace quorle_cut

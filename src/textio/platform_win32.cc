@@ -9,6 +9,8 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "textio/native.h"
@@ -261,6 +263,88 @@ bool close(handle h, os_error* error) {
   if (::CloseHandle(win32_handle(h))) return true;
   *error = win32_error(::GetLastError());
   return false;
+}
+
+bool is_character_console(standard_stream which) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(win32_handle(standard(which)), &mode) != 0;
+}
+
+// The text of a console read that did not fit the caller's bytes.
+std::string typed_left;
+
+// A pair of surrogates is never split between two reads; a line that begins
+// with Ctrl-Z comes as it is, which the reader takes as the end.
+bool read_console_utf8(handle h, char* data, std::size_t size, std::size_t* got,
+                       os_error* error) {
+  *got = 0;
+  if (typed_left.empty()) {
+    wchar_t typed[2048];
+    DWORD n = 0;
+    if (!::ReadConsoleW(win32_handle(h), typed, 2047, &n, nullptr)) {
+      *error = win32_error(::GetLastError());
+      return false;
+    }
+    DWORD one = 0;
+    if (n > 0 && IS_HIGH_SURROGATE(typed[n - 1]) &&
+        ::ReadConsoleW(win32_handle(h), typed + n, 1, &one, nullptr)) {
+      n += one;
+    }
+    const int length = static_cast<int>(n);
+    int bytes = ::WideCharToMultiByte(CP_UTF8, 0, typed, length, nullptr, 0,
+                                      nullptr, nullptr);
+    typed_left.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
+    if (bytes > 0) {
+      ::WideCharToMultiByte(CP_UTF8, 0, typed, length, &typed_left[0], bytes,
+                            nullptr, nullptr);
+    }
+  }
+  *got = std::min(size, typed_left.size());
+  std::memcpy(data, typed_left.data(), *got);
+  typed_left.erase(0, *got);
+  return true;
+}
+
+bool write_console(handle h, const char* data, std::size_t size,
+                   os_error* error) {
+  const UINT page = utf8_names ? CP_UTF8 : CP_ACP;
+  const int length = static_cast<int>(size);
+  int n = ::MultiByteToWideChar(page, 0, data, length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) ::MultiByteToWideChar(page, 0, data, length, &wide[0], n);
+  for (std::size_t done = 0; done < wide.size();) {
+    DWORD written = 0;
+    DWORD chunk =
+        static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 1u << 14));
+    if (!::WriteConsoleW(win32_handle(h), wide.data() + done, chunk, &written,
+                         nullptr) ||
+        written == 0) {
+      *error = win32_error(::GetLastError());
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// No best fit: a character the code page lacks is not made a look-alike.
+bool to_code_page(const std::string& utf8, std::string* bytes) {
+  bytes->clear();
+  std::wstring wide;
+  if (utf8.empty() || ::GetACP() == CP_UTF8) {
+    *bytes = utf8;
+    return true;
+  }
+  if (!widen(utf8.c_str(), &wide)) return false;
+  const int length = static_cast<int>(wide.size() - 1);  // no NUL
+  BOOL lost = FALSE;
+  int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                length, nullptr, 0, nullptr, &lost);
+  if (n <= 0 || lost) return false;
+  bytes->resize(static_cast<std::size_t>(n));
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length,
+                        &(*bytes)[0], n, nullptr, nullptr);
+  return true;
 }
 
 unsigned code_page() { return ::GetACP(); }
