@@ -30,15 +30,30 @@ bool utf8_names = false;
 
 HANDLE win32_handle(handle h) { return reinterpret_cast<HANDLE>(h); }
 
-// The system's message for `code`, worded as strerror's.
+std::string narrow(UINT page, const wchar_t* text, std::size_t size) {
+  const int length = static_cast<int>(size);
+  int n = ::WideCharToMultiByte(page, 0, text, length, nullptr, 0, nullptr,
+                                nullptr);
+  std::string narrowed(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    ::WideCharToMultiByte(page, 0, text, length, &narrowed[0], n, nullptr,
+                          nullptr);
+  }
+  return narrowed;
+}
+
+// The system's message for `code`, worded as strerror's, in the form names
+// have, so that a message's line is all one text.
 std::string system_reason(DWORD code) {
-  char* text = nullptr;
-  DWORD size = ::FormatMessageA(
+  wchar_t* text = nullptr;
+  DWORD size = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
           FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string reason;
-  if (size > 0 && text != nullptr) reason.assign(text, size);
+  if (size > 0 && text != nullptr) {
+    reason = narrow(utf8_names ? CP_UTF8 : CP_ACP, text, size);
+  }
   if (text != nullptr) ::LocalFree(text);
   for (char& c : reason) {
     if (c == '\r' || c == '\n') c = ' ';
@@ -290,14 +305,7 @@ bool read_console_utf8(handle h, char* data, std::size_t size, std::size_t* got,
         ::ReadConsoleW(win32_handle(h), typed + n, 1, &one, nullptr)) {
       n += one;
     }
-    const int length = static_cast<int>(n);
-    int bytes = ::WideCharToMultiByte(CP_UTF8, 0, typed, length, nullptr, 0,
-                                      nullptr, nullptr);
-    typed_left.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
-    if (bytes > 0) {
-      ::WideCharToMultiByte(CP_UTF8, 0, typed, length, &typed_left[0], bytes,
-                            nullptr, nullptr);
-    }
+    typed_left = narrow(CP_UTF8, typed, n);
   }
   *got = std::min(size, typed_left.size());
   std::memcpy(data, typed_left.data(), *got);
