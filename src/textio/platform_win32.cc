@@ -27,6 +27,8 @@ constexpr std::size_t kMostPerCall = 1u << 30;
 constexpr std::uint64_t kNotOnDisk = std::uint64_t{1} << 32;
 
 bool utf8_names = false;
+// The text of a console read that did not fit the caller's bytes.
+std::string typed_left;
 
 HANDLE win32_handle(handle h) { return reinterpret_cast<HANDLE>(h); }
 
@@ -285,11 +287,8 @@ bool is_character_console(standard_stream which) {
   return ::GetConsoleMode(win32_handle(standard(which)), &mode) != 0;
 }
 
-// The text of a console read that did not fit the caller's bytes.
-std::string typed_left;
-
-// A pair of surrogates is never split between two reads; a line that begins
-// with Ctrl-Z comes as it is, which the reader takes as the end.
+// A pair of surrogates is never split between two reads; a Ctrl-Z comes as
+// it is, and the reader ends the input there, as after ReadFile.
 bool read_console_utf8(handle h, char* data, std::size_t size, std::size_t* got,
                        os_error* error) {
   *got = 0;
@@ -338,19 +337,23 @@ bool write_console(handle h, const char* data, std::size_t size,
 // No best fit: a character the code page lacks is not made a look-alike.
 bool to_code_page(const std::string& utf8, std::string* bytes) {
   bytes->clear();
-  std::wstring wide;
   if (utf8.empty() || ::GetACP() == CP_UTF8) {
     *bytes = utf8;
     return true;
   }
-  if (!widen(utf8.c_str(), &wide)) return false;
-  const int length = static_cast<int>(wide.size() - 1);  // no NUL
+  const int units =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                            static_cast<int>(utf8.size()), nullptr, 0);
+  if (units <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                        static_cast<int>(utf8.size()), &wide[0], units);
   BOOL lost = FALSE;
   int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
-                                length, nullptr, 0, nullptr, &lost);
+                                units, nullptr, 0, nullptr, &lost);
   if (n <= 0 || lost) return false;
   bytes->resize(static_cast<std::size_t>(n));
-  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length,
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units,
                         &(*bytes)[0], n, nullptr, nullptr);
   return true;
 }

@@ -117,7 +117,8 @@ void text_writer::write_names_line(std::string_view line) {
     write_text(line);
     end_line();
   } else if (!failed_ && flush()) {
-    send(names_sink_, std::string(line).append(kCrLf).c_str(), line.size() + 2);
+    const std::string text = std::string(line).append(kCrLf);
+    send(names_sink_, text.data(), text.size());
   }
 }
 
