@@ -286,6 +286,7 @@ byte_sink* memory_platform::console_output(standard_stream which) {
              : nullptr;
 }
 
+// ASCII stays itself; any other character takes its bytes from the table.
 bool memory_platform::to_code_page(const std::string& utf8,
                                    std::string* bytes) {
   bytes->clear();
@@ -310,8 +311,9 @@ std::string memory_platform::shown(std::string_view text) const {
   while (!text.empty()) {
     std::string character = "\xEF\xBF\xBD";
     std::size_t length = 1;
-    if (static_cast<unsigned char>(text[0]) < 0x80)
+    if (static_cast<unsigned char>(text[0]) < 0x80) {
       character = text.substr(0, 1);
+    }
     for (const auto& known : code_page_bytes) {
       if (text.substr(0, known.second.size()) == known.second) {
         character = known.first;
