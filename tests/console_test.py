@@ -12,6 +12,11 @@ standard output a file, the labels reach the file at exit, after the
 report; with standard output the terminal and standard input a file or a
 pipe, each label is on the screen at once, before "start".
 
+Against the Windows build (RUNNER given), the console reads characters:
+names and a keyword typed under code page 1252 or 932 (set by LANG), a
+keyword the code page cannot hold, lines that carry names shown on the
+terminal as characters, and piped answers, which stay bytes.
+
     console_test.py [--runner RUNNER] [--end-key ctrl-d|ctrl-z]
                     [--raw-terminal] PROGRAM
 
@@ -125,15 +130,16 @@ def wait_for_end(pid, fd, screen, error, deadline):
     return error, os.waitstatus_to_exitcode(status)
 
 
-def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal):
+def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal,
+                 answers=ANSWERS):
     """Runs `command` in `folder` with a new terminal on one side: `stdin`
-    is "terminal", "file" or "pipe", `stdout` "terminal" or "file"; ANSWERS
+    is "terminal", "file" or "pipe", `stdout` "terminal" or "file"; `answers`
     go in on standard input (typed at once, on a terminal). Returns (error
     or None, screen, what standard output's file got, exit status)."""
     out_path = os.path.join(os.path.dirname(folder), "stdout")
     in_path = os.path.join(os.path.dirname(folder), "stdin")
     with open(in_path, "wb") as f:
-        f.write(ANSWERS)
+        f.write(answers)
     pipe_out, pipe_in = os.pipe() if stdin == "pipe" else (-1, -1)
     pid, fd = pty.fork()
     if pid == 0:
@@ -157,7 +163,7 @@ def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal):
             os._exit(127)
     if stdin == "pipe":
         os.close(pipe_out)
-        os.write(pipe_in, ANSWERS)
+        os.write(pipe_in, answers)
         os.close(pipe_in)
     screen = bytearray()
     error = None
@@ -166,7 +172,7 @@ def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal):
         if raw_terminal:
             error = wait_for_raw_mode(fd, screen, deadline)
         if error is None:
-            os.write(fd, ANSWERS + b"\r")
+            os.write(fd, answers + b"\r")
     error, status = wait_for_end(pid, fd, screen, error, deadline)
     out = b""
     if stdout == "file":
@@ -235,6 +241,117 @@ def check_sides(command, args):
     return failures
 
 
+U = "\u00fc"  # ü
+SHO = "\u7ae0"  # 章, in Shift-JIS 8F CD
+SJIS_NOVEL = NOVEL.replace(b"Chapter", b"\x8f\xcd")
+SJIS_PIECES = [p.replace(b"Chapter", b"\x8f\xcd") for p in PIECES]
+CP1252, CP932 = "C.UTF-8", "ja_JP.UTF-8"  # LANG, for Wine's code page
+MARK = b"\xef\xbb\xbf"
+
+
+def run_in_folder(command, files, answers, lang, args):
+    """Runs `command` on a terminal in a new folder holding `files` (name:
+    bytes; bytes None for a folder) under LANG=`lang`, typing `answers`, or
+    piping them when they are bytes. Returns (error, the screen's text
+    without escapes or blanks, the files made by name, exit status)."""
+    scratch = tempfile.mkdtemp(prefix="quorle_cut_console.")
+    os.environ["LANG"], os.environ["LC_ALL"] = lang, ""
+    try:
+        for name, data in files.items():
+            if data is None:
+                os.mkdir(os.path.join(scratch, name))
+                continue
+            with open(os.path.join(scratch, name), "wb") as f:
+                f.write(data)
+        if isinstance(answers, bytes):
+            error, screen, _, status = run_on_sides(
+                command, scratch, "pipe", "terminal", args.timeout, False,
+                answers)
+        else:
+            error, screen, status = run_on_terminal(
+                command, scratch, [a.encode() + b"\r" for a in answers],
+                args.timeout, args.raw_terminal)
+        made = {}
+        for name in os.listdir(scratch):
+            if name not in files:
+                with open(os.path.join(scratch, name), "rb") as f:
+                    made[name] = f.read()
+        # Wine's console may draw a blank as a move of the cursor.
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|[ \r\n]", b"", screen)
+        return error, text.decode("utf-8", "replace"), made, status
+    finally:
+        shutil.rmtree(scratch)
+        del os.environ["LANG"], os.environ["LC_ALL"]
+
+
+def check_characters(command, args):
+    """On a Windows console, the answers are read as the characters typed and
+    lines that carry names are shown as characters; returns how many cases
+    failed."""
+    novel = {"novel.txt": NOVEL}
+    prefix = "Kapitel_%s_%s_" % (U, SHO)
+    ini = MARK + ("novel.txt\n%s\nChapter\ntxt\n" % prefix).encode()
+    named = {"%s%04d.txt" % (prefix, n): p for n, p in enumerate(PIECES)}
+    sjis = {"p%04d.txt" % n: p for n, p in enumerate(SJIS_PIECES)}
+    refused = "quorle_cut: the keyword holds a character that code page " \
+        "1252 cannot hold"
+    folder_piece = "K%s0001.txt" % U
+    ini_u = {"a UTF-8 file": MARK + ("novel.txt\nK%s\nChapter\ntxt\n" % U)
+             .encode(), "a code page 1252 file":
+             b"novel.txt\nK\xfc\nChapter\ntxt\n"}
+    message = "quorle_cut: cannot create '%s': " % folder_piece
+    listed = "'K%s0000.txt': 5 bytes, new" % U
+    cases = []
+    for lang in (CP1252, CP932):
+        cases.append(("a prefix typed, %s" % lang, novel,
+                      ["novel.txt", prefix, "Chapter", "txt"], lang, 0,
+                      None, named))
+    cases += [
+        ("the same prefix from a UTF-8 settings file",
+         dict(novel, **{"quorle_cut.ini": ini}), [], CP1252, 0, None, named),
+        ("a Shift-JIS keyword typed, code page 932",
+         {"novel.txt": SJIS_NOVEL}, ["novel.txt", "p", SHO, "txt"], CP932, 0,
+         None, sjis),
+        ("piped answers, code page 1252 bytes", novel,
+         b"novel.txt K\xfc Chapter txt", CP1252, 0, None,
+         {"K%s%04d.txt" % (U, n): p for n, p in enumerate(PIECES)}),
+        ("piped answers, a Shift-JIS keyword", {"novel.txt": SJIS_NOVEL},
+         b"novel.txt p \x8f\xcd txt", CP932, 0, None, sjis),
+        ("a keyword that code page 1252 cannot hold",
+         {"novel.txt": SJIS_NOVEL}, ["novel.txt", "p", SHO, "txt"], CP1252,
+         1, refused + "0 files has made.", {}),
+    ]
+    for label, lang in [("a UTF-8 file", CP1252), ("a UTF-8 file", CP932),
+                        ("a code page 1252 file", CP1252)]:
+        files = dict(novel, **{"quorle_cut.ini": ini_u[label],
+                               folder_piece: None})
+        cases.append(("a message on a piece, %s, %s" % (label, lang), files,
+                      [], lang, 1, message, None))
+        cases.append(("a dry run's lines, %s, %s" % (label, lang), files,
+                      ["--dry-run"], lang, 1, listed, None))
+    failures = 0
+    for label, files, answers, lang, want_status, shown, want in cases:
+        run = command
+        if answers == ["--dry-run"]:
+            run, answers = command + answers, []
+        error, text, made, status = run_in_folder(run, files, answers, lang,
+                                                  args)
+        problems = [error] if error else []
+        if status != want_status:
+            problems.append("exit status %d" % status)
+        if shown and shown.replace(" ", "") not in text:
+            problems.append("%r is not on the screen" % shown)
+        if want is not None and made != want:
+            problems.append("files %r, want %r" % (sorted(made), sorted(want)))
+        if problems:
+            failures += 1
+            print("FAIL %s: %s\n  screen: %r" % (label, "; ".join(problems),
+                                                 text))
+        else:
+            print("ok   %s" % label)
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runner")
@@ -289,6 +406,8 @@ def main():
         finally:
             shutil.rmtree(folder)
     failures += check_sides(command, args)
+    if args.runner:
+        failures += check_characters(command, args)
     return 1 if failures else 0
 
 

@@ -159,6 +159,22 @@ void read_file(platform& os, text_reader& file, const report_fn& report,
   }
 }
 
+// Names typed at a console of characters reach the system as UTF-8 text; the
+// keyword, matched against the input's bytes, takes the code page's bytes, as
+// the system's editors would save it.
+void take_typed(platform& os, const report_fn& report, settings* values,
+                settings_origin* origin) {
+  os.use_utf8_names(true);
+  std::string keyword;
+  if (os.to_code_page(values->cut_keyword, &keyword)) {
+    values->cut_keyword = keyword;
+    return;
+  }
+  origin->usable = false;
+  report("the keyword holds a character that code page " +
+         std::to_string(os.code_page()) + " cannot hold");
+}
+
 }  // namespace
 
 settings_loader::settings_loader(platform& os, console& con)
@@ -193,9 +209,12 @@ settings settings_loader::load(const report_fn& report, settings_origin* origin,
   if (!answers.error().empty()) {
     origin->usable = false;
     report(answers.error());
-  } else if (given > 0 && given < 4) {
-    warn_or_not(answers.label() + " gave " + std::to_string(given) +
-                " answers of 4: " + empty_values(given));
+  } else {
+    if (con_.reads_characters()) take_typed(os_, report, &values, origin);
+    if (given > 0 && given < 4) {
+      warn_or_not(answers.label() + " gave " + std::to_string(given) +
+                  " answers of 4: " + empty_values(given));
+    }
   }
   return values;
 }

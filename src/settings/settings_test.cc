@@ -285,5 +285,73 @@ TEST_F(SettingsTest, AnswersAreNeverTakenForUtf8Names) {
   EXPECT_FALSE(os_->utf8_names);
 }
 
+// Typed at a Windows console, the answers come as UTF-8 text: the names stay
+// so and reach the system as such, and the keyword takes the code page's
+// bytes, or is refused when the code page lacks one of its characters.
+TEST_F(SettingsTest, AnswersTypedAsCharactersAtAConsole) {
+  const std::string u = "\xC3\xBC", sho = "\xE7\xAB\xA0";  // ü, 章
+  const std::string refused =
+      "the keyword holds a character that code page 1252 cannot hold";
+  const struct {
+    const char* label;
+    bool on_console;
+    unsigned code_page;
+    std::string typed;
+    std::string values;
+    bool utf8_names;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"names",
+       true,
+       1252,
+       "n" + u + ".txt " + u + sho + " K txt\n",
+       "[n" + u + ".txt][" + u + sho + "][K][txt][][]",
+       true,
+       {}},
+      {"a keyword in code page 1252",
+       true,
+       1252,
+       "n.txt p " + u + "K txt\n",
+       "[n.txt][p][\xFCK][txt][][]",
+       true,
+       {}},
+      {"a keyword in code page 932",
+       true,
+       932,
+       "n.txt p " + sho + " txt\n",
+       "[n.txt][p][\x8F\xCD][txt][][]",
+       true,
+       {}},
+      {"a keyword that code page 1252 lacks",
+       true,
+       1252,
+       "n.txt p " + sho + " txt\n",
+       "[n.txt][p][" + sho + "][txt][][]",
+       true,
+       {refused}},
+      {"piped, as bytes",
+       false,
+       1252,
+       "n" + u + ".txt p " + sho + " txt\n",
+       "[n" + u + ".txt][p][" + sho + "][txt][][]",
+       false,
+       {}},
+  };
+  for (const auto& c : cases) {
+    os_ = std::make_unique<memory_platform>();
+    reports_.clear();
+    os_->character_consoles = true;
+    os_->standard_input_console = c.on_console;
+    os_->system_code_page = c.code_page;
+    os_->code_page_bytes = {{u, "\xFC"}};
+    if (c.code_page == 932) os_->code_page_bytes = {{sho, "\x8F\xCD"}};
+    os_->standard_input_data = c.typed;
+    EXPECT_EQ(show(load()), c.values) << c.label;
+    EXPECT_EQ(os_->utf8_names, c.utf8_names) << c.label;
+    EXPECT_EQ(reports_, c.reports) << c.label;
+    EXPECT_EQ(origin_.usable, c.reports.empty()) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace quorle_cut

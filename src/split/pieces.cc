@@ -171,8 +171,7 @@ left_over piece_sink::find_left_over(std::int64_t next,
 }
 
 void piece_sink::tell(const std::string& line) {
-  preview_->write_text(line);
-  preview_->end_line();
+  preview_->write_names_line(line);
 }
 
 }  // namespace quorle_cut

@@ -23,11 +23,15 @@ console::console(platform& os)
     : console_out(kConsoleOutBuffer),
       prompt_out(kPromptOutBuffer),
       input_is_console_(is_console(os, standard_stream::kInput)),
+      reads_characters_(os.console_input() != nullptr),
       input_(kStandardInputBlock) {
   console_out.attach(os.standard_output(), "standard output");
+  console_out.set_names_sink(os.console_output(standard_stream::kOutput));
   prompt_out.attach(os.standard_output(), "standard output");
   prompt_out.set_flush_each_write(is_console(os, standard_stream::kOutput));
-  input_.attach(os.standard_input(), "standard input");
+  byte_source* typed = os.console_input();
+  input_.attach(typed != nullptr ? *typed : os.standard_input(),
+                "standard input");
 }
 
 void console::read_word(std::string* field) {

@@ -24,12 +24,15 @@ class console {
   // good and empties the word it cut short; standard_input().error() tells.
   void read_word(std::string* field);
   const text_reader& standard_input() const { return input_; }
+  // Whether the words are read from a console as characters, in UTF-8.
+  bool reads_characters() const { return reads_characters_; }
 
   // At exit: writes out console_out, then prompt_out, and reports a failure.
   void finish(const report_fn& report);
 
  private:
   bool input_is_console_;
+  bool reads_characters_;
   text_reader input_;
 };
 

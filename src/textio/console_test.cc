@@ -75,6 +75,48 @@ TEST(Console, StandardOutputThatFailsIsReported) {
   }
 }
 
+// A line that carries names goes to a Windows console as the characters the
+// names stand for; the other lines, and every line elsewhere, stay bytes.
+TEST(Console, LinesOfNamesReachAConsoleOfCharactersAsTheNamesRead) {
+  const std::string u_cp1252 = "\xFC", u_utf8 = "\xC3\xBC";             // ü
+  const std::string sho_cp932 = "\x8F\xCD", sho_utf8 = "\xE7\xAB\xA0";  // 章
+  const struct {
+    const char* label;
+    bool characters;  // a console of characters, as on Windows
+    bool on_console;
+    bool utf8_names;
+    std::string name;
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"a POSIX terminal", false, true, false, u_cp1252,
+       "start\r\n'" + u_cp1252 + "': new\r\n", ""},
+      {"redirected on Windows", true, false, true, u_utf8,
+       "start\r\n'" + u_utf8 + "': new\r\n", ""},
+      {"code page 1252 names", true, true, false, u_cp1252, "start\r\n",
+       "'" + u_utf8 + "': new\r\n"},
+      {"code page 932 names", true, true, false, sho_cp932, "start\r\n",
+       "'" + sho_utf8 + "': new\r\n"},
+      {"UTF-8 names", true, true, true, u_utf8 + sho_utf8, "start\r\n",
+       "'" + u_utf8 + sho_utf8 + "': new\r\n"},
+      {"a byte the code page lacks", true, true, false, "\x81", "start\r\n",
+       "'\xEF\xBF\xBD': new\r\n"},
+  };
+  for (const auto& c : cases) {
+    memory_platform os;
+    os.character_consoles = c.characters;
+    os.standard_output_console = c.on_console;
+    os.utf8_names = c.utf8_names;
+    os.code_page_bytes = {{u_utf8, u_cp1252}, {sho_utf8, sho_cp932}};
+    console con(os);
+    con.console_out.write_text("start");
+    con.console_out.end_line();
+    con.console_out.write_names_line("'" + c.name + "': new");
+    EXPECT_EQ(os.standard_output_data, c.bytes) << c.label;
+    EXPECT_EQ(os.standard_output_characters, c.shown) << c.label;
+  }
+}
+
 TEST(Console, ReadWordTakesOneWordAtATime) {
   static const struct {
     std::string input;

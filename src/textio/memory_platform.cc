@@ -129,17 +129,25 @@ class memory_platform::stdin_source : public string_source {
 
 class memory_platform::stdout_sink : public byte_sink {
  public:
-  explicit stdout_sink(memory_platform* owner) : owner_(owner) {}
+  stdout_sink(memory_platform* owner, bool characters)
+      : owner_(owner), characters_(characters) {}
   bool write(const char* data, std::size_t size, os_error* error) override {
-    return append_limited(&owner_->standard_output_data, data, size,
-                          owner_->standard_output_limit, error);
+    if (!characters_) {
+      return append_limited(&owner_->standard_output_data, data, size,
+                            owner_->standard_output_limit, error);
+    }
+    owner_->standard_output_characters += owner_->shown({data, size});
+    return true;
   }
 
  private:
   memory_platform* owner_;
+  bool characters_;
 };
 
-memory_platform::memory_platform() : stdout_(new stdout_sink(this)) {}
+memory_platform::memory_platform()
+    : stdout_(new stdout_sink(this, false)),
+      stdout_characters_(new stdout_sink(this, true)) {}
 memory_platform::~memory_platform() = default;
 
 std::string memory_platform::resolve(const std::string& name) const {
@@ -274,5 +282,58 @@ byte_source& memory_platform::standard_input() {
 }
 
 byte_sink& memory_platform::standard_output() { return *stdout_; }
+
+byte_source* memory_platform::console_input() {
+  return character_consoles && standard_input_console ? &standard_input()
+                                                      : nullptr;
+}
+
+// Standard error is not held in memory: the report function takes it.
+byte_sink* memory_platform::console_output(standard_stream which) {
+  return character_consoles && standard_output_console &&
+                 which == standard_stream::kOutput
+             ? stdout_characters_.get()
+             : nullptr;
+}
+
+// ASCII stays itself; any other character takes its bytes from the table.
+bool memory_platform::to_code_page(const std::string& utf8,
+                                   std::string* bytes) {
+  bytes->clear();
+  for (std::size_t at = 0; at < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                                             : 4;
+    const std::string character = utf8.substr(at, length);
+    auto found = code_page_bytes.find(character);
+    if (length > 1 && found == code_page_bytes.end()) return false;
+    *bytes += length > 1 ? found->second : character;
+    at += length;
+  }
+  return true;
+}
+
+std::string memory_platform::shown(std::string_view text) const {
+  if (utf8_names) return std::string(text);
+  std::string characters;
+  while (!text.empty()) {
+    std::string character = "\xEF\xBF\xBD";
+    std::size_t length = 1;
+    if (static_cast<unsigned char>(text[0]) < 0x80) {
+      character = text.substr(0, 1);
+    }
+    for (const auto& known : code_page_bytes) {
+      if (text.substr(0, known.second.size()) == known.second) {
+        character = known.first;
+        length = known.second.size();
+      }
+    }
+    characters += character;
+    text.remove_prefix(length);
+  }
+  return characters;
+}
 
 }  // namespace quorle_cut

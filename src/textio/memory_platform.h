@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textio/platform.h"
@@ -84,8 +85,18 @@ class memory_platform : public platform {
   std::string standard_output_file;
   std::string standard_error_file;
 
+  // The consoles take characters, as Windows' do: a console standard input
+  // reads standard_input_data as the UTF-8 text typed, and what goes to a
+  // console standard output as characters lands, as the UTF-8 of what it
+  // shows, in standard_output_characters.
+  bool character_consoles = false;
+  std::string standard_output_characters;
+
   // The system's code page (0: none, as on POSIX).
   unsigned system_code_page = 0;
+  // Its bytes for characters beyond ASCII, by UTF-8 character (u8"ü" ->
+  // "\xFC"); a character not here the code page lacks.
+  std::map<std::string, std::string> code_page_bytes;
   // What use_utf8_names() was told last.
   bool utf8_names = false;
 
@@ -95,6 +106,9 @@ class memory_platform : public platform {
   byte_source& standard_input() override;
   byte_sink& standard_output() override;
   bool standard_stream_facts(standard_stream which, file_facts* facts) override;
+  byte_source* console_input() override;
+  byte_sink* console_output(standard_stream which) override;
+  bool to_code_page(const std::string& utf8, std::string* bytes) override;
   unsigned code_page() override { return system_code_page; }
   void use_utf8_names(bool on) override { utf8_names = on; }
 
@@ -113,11 +127,15 @@ class memory_platform : public platform {
   bool exists(const std::string& file) const;
   // What `name` leads to, which exists.
   file_facts facts_of(const std::string& name) const;
+  // What text in names' form shows as on a console, in UTF-8; bytes the code
+  // page lacks show as U+FFFD.
+  std::string shown(std::string_view text) const;
 
   class stdin_source;
   class stdout_sink;
   std::unique_ptr<stdin_source> stdin_;
   std::unique_ptr<stdout_sink> stdout_;
+  std::unique_ptr<stdout_sink> stdout_characters_;
 };
 
 }  // namespace quorle_cut

@@ -66,6 +66,23 @@ class system_stream : public byte_source, public byte_sink {
   standard_stream which_;
 };
 
+// A standard stream on a console of characters.
+class console_stream : public byte_source, public byte_sink {
+ public:
+  explicit console_stream(standard_stream which) : which_(which) {}
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error* error) override {
+    return native::read_console_utf8(native::standard(which_), data, size, got,
+                                     error);
+  }
+  bool write(const char* data, std::size_t size, os_error* error) override {
+    return native::write_console(native::standard(which_), data, size, error);
+  }
+
+ private:
+  standard_stream which_;
+};
+
 class system_platform : public platform {
  public:
   byte_source& standard_input() override { return stdin_; }
@@ -74,6 +91,15 @@ class system_platform : public platform {
                              file_facts* facts) override {
     *facts = file_facts();
     return native::standard_facts(which, facts);
+  }
+  byte_source* console_input() override {
+    return console(standard_stream::kInput);
+  }
+  byte_sink* console_output(standard_stream which) override {
+    return console(which);
+  }
+  bool to_code_page(const std::string& utf8, std::string* bytes) override {
+    return native::to_code_page(utf8, bytes);
   }
   unsigned code_page() override { return native::code_page(); }
   void use_utf8_names(bool on) override { native::use_utf8_names(on); }
@@ -99,8 +125,17 @@ class system_platform : public platform {
   }
 
  private:
+  console_stream* console(standard_stream which) {
+    return native::is_character_console(which)
+               ? &consoles_[static_cast<int>(which)]
+               : nullptr;
+  }
+
   system_stream stdin_{standard_stream::kInput};
   system_stream stdout_{standard_stream::kOutput};
+  console_stream consoles_[3] = {console_stream(standard_stream::kInput),
+                                 console_stream(standard_stream::kOutput),
+                                 console_stream(standard_stream::kError)};
 };
 
 }  // namespace

@@ -118,6 +118,14 @@ class platform {
   virtual bool standard_stream_facts(standard_stream which,
                                      file_facts* facts) = 0;
 
+  // A standard stream that is a Windows console, read and written as
+  // characters; nullptr elsewhere. What is typed there reads as UTF-8 text;
+  // text written there is taken as names are (UTF-8, or the code page's).
+  virtual byte_source* console_input() = 0;
+  virtual byte_sink* console_output(standard_stream which) = 0;
+  // UTF-8 text as bytes of the code page; false when a character has none.
+  virtual bool to_code_page(const std::string& utf8, std::string* bytes) = 0;
+
   // Windows' ANSI code page (1252 or 932 say); 0 on POSIX.
   virtual unsigned code_page() = 0;
   // On Windows, whether names are UTF-8 text from now on instead of bytes in

@@ -203,6 +203,21 @@ bool close(handle h, os_error* error) {
   return false;
 }
 
+// A terminal takes bytes: there is no console of characters to use.
+bool is_character_console(standard_stream) { return false; }
+bool read_console_utf8(handle h, char* data, std::size_t size, std::size_t* got,
+                       os_error* error) {
+  return read(h, data, size, got, error);
+}
+bool write_console(handle h, const char* data, std::size_t size,
+                   os_error* error) {
+  return write(h, data, size, error);
+}
+bool to_code_page(const std::string& utf8, std::string* bytes) {
+  *bytes = utf8;
+  return true;
+}
+
 unsigned code_page() { return 0; }
 void use_utf8_names(bool) {}
 

@@ -9,6 +9,8 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "textio/native.h"
@@ -25,18 +27,35 @@ constexpr std::size_t kMostPerCall = 1u << 30;
 constexpr std::uint64_t kNotOnDisk = std::uint64_t{1} << 32;
 
 bool utf8_names = false;
+// The text of a console read that did not fit the caller's bytes.
+std::string typed_left;
 
 HANDLE win32_handle(handle h) { return reinterpret_cast<HANDLE>(h); }
 
-// The system's message for `code`, worded as strerror's.
+std::string narrow(UINT page, const wchar_t* text, std::size_t size) {
+  const int length = static_cast<int>(size);
+  int n = ::WideCharToMultiByte(page, 0, text, length, nullptr, 0, nullptr,
+                                nullptr);
+  std::string narrowed(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    ::WideCharToMultiByte(page, 0, text, length, &narrowed[0], n, nullptr,
+                          nullptr);
+  }
+  return narrowed;
+}
+
+// The system's message for `code`, worded as strerror's, in the form names
+// have, so that a message's line is all one text.
 std::string system_reason(DWORD code) {
-  char* text = nullptr;
-  DWORD size = ::FormatMessageA(
+  wchar_t* text = nullptr;
+  DWORD size = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
           FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string reason;
-  if (size > 0 && text != nullptr) reason.assign(text, size);
+  if (size > 0 && text != nullptr) {
+    reason = narrow(utf8_names ? CP_UTF8 : CP_ACP, text, size);
+  }
   if (text != nullptr) ::LocalFree(text);
   for (char& c : reason) {
     if (c == '\r' || c == '\n') c = ' ';
@@ -266,6 +285,82 @@ bool close(handle h, os_error* error) {
   if (::CloseHandle(win32_handle(h))) return true;
   *error = win32_error(::GetLastError());
   return false;
+}
+
+bool is_character_console(standard_stream which) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(win32_handle(standard(which)), &mode) != 0;
+}
+
+// A pair of surrogates is never split between two reads; a Ctrl-Z comes as
+// it is, and the reader ends the input there, as after ReadFile.
+bool read_console_utf8(handle h, char* data, std::size_t size, std::size_t* got,
+                       os_error* error) {
+  *got = 0;
+  if (typed_left.empty()) {
+    wchar_t typed[2048];
+    DWORD n = 0;
+    if (!::ReadConsoleW(win32_handle(h), typed, 2047, &n, nullptr)) {
+      *error = win32_error(::GetLastError());
+      return false;
+    }
+    DWORD one = 0;
+    if (n > 0 && IS_HIGH_SURROGATE(typed[n - 1]) &&
+        ::ReadConsoleW(win32_handle(h), typed + n, 1, &one, nullptr)) {
+      n += one;
+    }
+    typed_left = narrow(CP_UTF8, typed, n);
+  }
+  *got = std::min(size, typed_left.size());
+  std::memcpy(data, typed_left.data(), *got);
+  typed_left.erase(0, *got);
+  return true;
+}
+
+bool write_console(handle h, const char* data, std::size_t size,
+                   os_error* error) {
+  const UINT page = utf8_names ? CP_UTF8 : CP_ACP;
+  const int length = static_cast<int>(size);
+  int n = ::MultiByteToWideChar(page, 0, data, length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) ::MultiByteToWideChar(page, 0, data, length, &wide[0], n);
+  for (std::size_t done = 0; done < wide.size();) {
+    DWORD written = 0;
+    DWORD chunk =
+        static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 1u << 14));
+    if (!::WriteConsoleW(win32_handle(h), wide.data() + done, chunk, &written,
+                         nullptr) ||
+        written == 0) {
+      *error = win32_error(::GetLastError());
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// No best fit: a character the code page lacks is not made a look-alike.
+bool to_code_page(const std::string& utf8, std::string* bytes) {
+  bytes->clear();
+  if (utf8.empty() || ::GetACP() == CP_UTF8) {
+    *bytes = utf8;
+    return true;
+  }
+  const int units =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                            static_cast<int>(utf8.size()), nullptr, 0);
+  if (units <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                        static_cast<int>(utf8.size()), &wide[0], units);
+  BOOL lost = FALSE;
+  int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                units, nullptr, 0, nullptr, &lost);
+  if (n <= 0 || lost) return false;
+  bytes->resize(static_cast<std::size_t>(n));
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units,
+                        &(*bytes)[0], n, nullptr, nullptr);
+  return true;
 }
 
 unsigned code_page() { return ::GetACP(); }

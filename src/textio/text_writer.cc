@@ -49,10 +49,10 @@ void text_writer::fail(const char* verb, const std::string& reason) {
   if (error_.empty()) error_ = {verb, label_, reason};
 }
 
-bool text_writer::send(const char* data, std::size_t size) {
-  if (sink_ == nullptr || size == 0) return sink_ != nullptr;
+bool text_writer::send(byte_sink* sink, const char* data, std::size_t size) {
+  if (sink == nullptr || size == 0) return sink != nullptr;
   os_error error;
-  if (sink_->write(data, size, &error)) return true;
+  if (sink->write(data, size, &error)) return true;
   fail("write", error.reason);
   return false;
 }
@@ -60,7 +60,7 @@ bool text_writer::send(const char* data, std::size_t size) {
 bool text_writer::flush() {
   std::size_t buffered = size_;
   size_ = 0;
-  return send(buffer_.get(), buffered);
+  return send(sink_, buffer_.get(), buffered);
 }
 
 void text_writer::put(const char* data, std::size_t size) {
@@ -71,7 +71,7 @@ void text_writer::put(const char* data, std::size_t size) {
   }
   if (!flush()) return;
   if (size >= capacity_) {
-    send(data, size);
+    send(sink_, data, size);
     return;
   }
   std::memcpy(buffer_.get(), data, size);
@@ -110,6 +110,16 @@ void text_writer::write_joined(std::string_view text) {
 void text_writer::end_line() {
   write_text("\n");
   flush();
+}
+
+void text_writer::write_names_line(std::string_view line) {
+  if (names_sink_ == nullptr) {
+    write_text(line);
+    end_line();
+  } else if (!failed_ && flush()) {
+    const std::string text = std::string(line).append(kCrLf);
+    send(names_sink_, text.data(), text.size());
+  }
 }
 
 void text_writer::close() {

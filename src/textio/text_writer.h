@@ -46,6 +46,8 @@ class text_writer {
   }
   // Flushes at the end of every write_text (for prompts on a console).
   void set_flush_each_write(bool on) { flush_each_write_ = on; }
+  // Where write_names_line sends its lines, as characters (a Windows console).
+  void set_names_sink(byte_sink* characters) { names_sink_ = characters; }
 
   void write_text(std::string_view text);
   // Writes text read with line_ends::kAsRead without its line ends: the piece
@@ -54,6 +56,9 @@ class text_writer {
   void write_number(std::int64_t value) { write_text(std::to_string(value)); }
   // A line end, then a flush.
   void end_line();
+  // A line that carries names: write_text and end_line, or, with a names
+  // sink, the bytes buffered sent and then the line with CR LF to that sink.
+  void write_names_line(std::string_view line);
   // Sends the buffered bytes, whatever flags are set; false on a failure.
   bool flush();
   // Flushes and closes the file, whatever flags are set.
@@ -67,7 +72,7 @@ class text_writer {
   void start_anew(const std::string& label);
   void put(const char* data, std::size_t size);
   // A failure sets failed.
-  bool send(const char* data, std::size_t size);
+  bool send(byte_sink* sink, const char* data, std::size_t size);
   void fail(const char* verb, const std::string& reason);
 
   std::size_t capacity_;
@@ -75,6 +80,7 @@ class text_writer {
   std::size_t size_ = 0;            // bytes buffered, buffer_[0, size_)
   std::unique_ptr<output_file> file_;
   byte_sink* sink_ = nullptr;
+  byte_sink* names_sink_ = nullptr;
   std::string label_;
   bool flush_each_write_ = false;
   bool failed_ = false;
