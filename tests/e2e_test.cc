@@ -789,7 +789,7 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
   const std::string made = started + "3 files has made.";
   const std::string would = "3 files would be made.";
   const reason kPieceZero = {"it is 'p0000.txt', a piece of this run", ""};
-  const reason kNoReader = {"No such device or address", ""};
+  const reason kNoReader = {"it is a FIFO that nothing reads", ""};
   const struct {
     const char* label;
     tree files;                   // put first

@@ -508,7 +508,7 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"p0001.txt", fifo()}},
        {},
        started + "3 files has made.",
-       "quorle_cut: cannot create 'p0001.txt': No such device or address\n",
+       "quorle_cut: cannot create 'p0001.txt': it is a FIFO that nothing reads\n",
        {{"p0002.txt", text(wrap("Kc"))}}},
       {"standard input a folder",
        {{"in.txt", file(three)}},

@@ -4,6 +4,12 @@
 
 namespace quorle_cut {
 
+std::string place_of(const file_facts& found) {
+  if (!found.made_at.empty()) return found.made_at;
+  return "#" + std::to_string(found.id.volume) + ":" +
+         std::to_string(found.id.index);
+}
+
 void piece_guard::keep_run_files(const settings_origin& origin) {
   // A settings file that could not be read is still no piece to empty.
   file_facts facts;
@@ -51,13 +57,15 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
     for (std::int64_t earlier = 0; earlier < number; ++earlier) {
       file_facts facts;
       os_error error;
-      if (os_.look_up(name_of_(earlier), &facts, &error) &&
-          facts.kind == file_kind::kFile) {
-        pieces_.emplace(facts.id, earlier);
+      // A dry run finds the file of an earlier piece not made yet.
+      if (os_.look_up(name_of_(earlier), &facts, &error)
+              ? facts.kind == file_kind::kFile
+              : error.not_found) {
+        pieces_.emplace(place_of(facts), earlier);
       }
     }
   }
-  auto piece = pieces_.emplace(found.id, number);
+  auto piece = pieces_.emplace(place_of(found), number);
   if (piece.second) return std::nullopt;
   return "it is " + quote_name(name_of_(piece.first->second)) +
          ", a piece of this run";
@@ -105,6 +113,18 @@ std::string written_into(const file_facts& found) {
   }
 }
 
+// " (made as 'p0000')" where the system drops a final full stop or space.
+std::string made_as(const std::string& name, const file_facts& found) {
+  if (found.made_at.empty() || found.is_link) return "";
+  const std::size_t base = name.find_last_of("/\\") + 1;
+  const std::size_t made = found.made_at.find_last_of("/\\") + 1;
+  if (name.compare(base, std::string::npos, found.made_at, made) == 0) {
+    return "";
+  }
+  return " (made as " +
+         quote_name(name.substr(0, base) + found.made_at.substr(made)) + ")";
+}
+
 }  // namespace
 
 void piece_sink::begin(std::int64_t number, const std::string& name,
@@ -115,18 +135,25 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
     });
     return;
   }
+  // The run's checks in its order: the open, then the guard.
   label_ = quote_name(name);
-  refused_.reset();
-  std::string where = ", new";
   file_facts found;
   os_error error;
-  if (os_.look_up(name, &found, &error)) {
-    refused_ = guard_.admit(number, found);
-    where = written_into(found);
-  } else if (!error.not_found) {
+  const bool exists = os_.look_up(name, &found, &error);
+  if (!exists && !error.not_found) {
     refused_ = error.reason;
+  } else if (!found.write_denied.empty()) {
+    refused_ = found.write_denied;
+  } else {
+    refused_ = guard_.admit(number, found);
   }
-  where_ = link_clause(found) + (refused_ ? ", would fail" : where);
+  if (!refused_ && found.kind == file_kind::kFile) {
+    written_.emplace(place_of(found), number);
+  }
+  shown_ = label_ + made_as(name, found);
+  where_ = link_clause(found) + (refused_ ? ", would fail"
+                                 : exists ? written_into(found)
+                                          : ", new");
   counted_.bytes = 0;
   piece.attach(counted_, label_);
 }
@@ -137,20 +164,27 @@ void piece_sink::end(text_writer& piece) {
     failures_.tell(piece.error());
     return;
   }
-  tell(label_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
+  tell(shown_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
   if (refused_) failures_.tell({"create", label_, *refused_});
 }
 
 void piece_sink::list_left_over(std::int64_t next, const piece_namer& name_of) {
   for (;; ++next) {
     const std::string name = name_of(next);
-    // Not a device: a name Windows reserves leads to it whatever the number.
     file_facts found;
     os_error error;
-    if (!os_.look_up(name, &found, &error) || found.kind != file_kind::kFile) {
+    const bool file =
+        os_.look_up(name, &found, &error) && found.kind == file_kind::kFile;
+    auto written = written_.find(place_of(found));
+    if (written != written_.end()) {
+      tell(quote_name(name) + ": written through " +
+           quote_name(name_of(written->second)));
+    } else if (file || found.is_link) {
+      // Not a device: a name Windows reserves leads to it whatever the number.
+      tell(quote_name(name) + ": left from an earlier run");
+    } else {
       return;
     }
-    tell(quote_name(name) + ": left from an earlier run");
   }
 }
 
