@@ -52,7 +52,7 @@ class memory_platform : public platform {
     // Why the user may not write the file, or make it (by the name it is, or
     // would be, made as): an open for writing fails with it, look_up tells it.
     std::string write_denied;
-    std::string close_fails;   // the reason its close fails with
+    std::string close_fails;                // the reason its close fails with
     std::size_t write_limit = kNever;       // bytes taken in all
     std::size_t read_fails_after = kNever;  // bytes read before a read error
     // Once this many bytes are read, the next read needs more memory than

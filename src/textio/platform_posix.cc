@@ -91,7 +91,8 @@ bool absent(const std::string& path, file_facts* facts, os_error* error) {
     *error = posix_error(ENOENT);
     facts->write_denied = denied(folder, W_OK | X_OK);
     if (char* real = ::realpath(folder.c_str(), nullptr)) {
-      facts->made_at = std::string(real) + "/" + path.substr(path.rfind('/') + 1);
+      facts->made_at =
+          std::string(real) + "/" + path.substr(path.rfind('/') + 1);
       std::free(real);
     }
     return false;

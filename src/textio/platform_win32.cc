@@ -116,9 +116,9 @@ std::string full_path(const char* name) {
   }
   if (n == 0 || n >= MAX_PATH * 4) return "";
   std::string utf8(n * 3, '\0');
-  int size = ::WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n),
-                                   &utf8[0], static_cast<int>(utf8.size()),
-                                   nullptr, nullptr);
+  int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), &utf8[0],
+                            static_cast<int>(utf8.size()), nullptr, nullptr);
   utf8.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
   return utf8;
 }
