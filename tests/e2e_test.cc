@@ -7,6 +7,7 @@
 // Wine): the line ends of its own standard streams are CR LF.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -894,7 +895,7 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
   const std::string made = started + "3 files has made.";
   const std::string would = "3 files would be made.";
   const reason kPieceZero = {"it is 'p0000.txt', a piece of this run", ""};
-  const reason kNoReader = {"No such device or address", ""};
+  const reason kNoReader = {"it is a FIFO that nothing reads", ""};
   const struct {
     const char* label;
     tree files;                   // put first
@@ -1067,6 +1068,56 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
           << label << ": " << e.first;
     }
   }
+}
+
+// On Windows a file with the read-only attribute cannot be opened for
+// writing: the dry run foresees that the piece fails, and why.
+TEST_F(E2eTest, DryRunForeseesAReadOnlyFile) {
+  if (!windows_) GTEST_SKIP() << "the user's permissions on Linux: fault_test";
+  const std::string ini = "in.txt\np\nK\ntxt\n";
+  put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\n"}, {"p0001.txt", "old"}});
+  const std::string piece = dir() + "/p0001.txt";
+  ASSERT_EQ(chmod(piece.c_str(), 0444), 0);  // as Wine keeps the attribute
+  result r = run({"-n"});
+  EXPECT_EQ(r.run.out,
+            "initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
+            "'p0001.txt': 2 bytes, would fail\r\n2 files would be made.");
+  EXPECT_EQ(r.run.err,
+            "quorle_cut: cannot create 'p0001.txt': Access denied" + line_end_);
+  EXPECT_EQ(r.run.status, 1);
+  expect_files(
+      "read-only, dry run", r,
+      {{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\n"}, {"p0001.txt", "old"}});
+  // Wine lets root write it all the same, where Windows refuses.
+  if (geteuid() == 0) return;
+  r = run();
+  EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n2 files has made.");
+  EXPECT_EQ(r.run.err,
+            "quorle_cut: cannot create 'p0001.txt': Access denied" + line_end_);
+  EXPECT_EQ(r.run.status, 1);
+}
+
+// Windows drops a final full stop of a name: the dry run names the piece
+// both as asked for and as the system makes it. Linux keeps the name.
+TEST_F(E2eTest, DryRunNamesWhatWindowsMakesOfAName) {
+  const std::string ini = "in.txt\np\nK\n\n";  // no extension
+  put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\n"}});
+  const std::string made = windows_ ? " (made as 'p0000')" : "";
+  result r = run({"-n"});
+  EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n'p0000.'" + made +
+                           ": 1 bytes, new\r\n'p0001.'" +
+                           (windows_ ? " (made as 'p0001')" : "") +
+                           ": 2 bytes, new\r\n2 files would be made.");
+  EXPECT_EQ(r.run.err, "");
+  EXPECT_EQ(r.run.status, 0);
+  r = run();
+  EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n2 files has made.");
+  const std::string dot = windows_ ? "" : ".";
+  expect_files("no extension", r,
+               {{"quorle_cut.ini", ini},
+                {"in.txt", "a\nKb\n"},
+                {"p0000" + dot, "a"},
+                {"p0001" + dot, "Kb"}});
 }
 
 }  // namespace

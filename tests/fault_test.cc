@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -508,7 +509,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"p0001.txt", fifo()}},
        {},
        started + "3 files has made.",
-       "quorle_cut: cannot create 'p0001.txt': No such device or address\n",
+       "quorle_cut: cannot create 'p0001.txt': it is a FIFO that nothing "
+       "reads\n",
        {{"p0002.txt", text(wrap("Kc"))}}},
       {"standard input a folder",
        {{"in.txt", file(three)}},
@@ -858,6 +860,275 @@ TEST_F(FaultTest, LineOfHalfAGibibyte) {
          {{"p0000.txt", "<\r\nhead" + xs + ">\r\n"},
           {"p0001.txt", "<\r\nK" + ys + "tail>\r\n"}});
   expect_memory_bounded("512 MiB line", r);
+}
+
+// ---- a dry run against the run ----
+
+// A folder for a dry run and then a run: the settings, the input, and what
+// the names of the pieces, and of the next few names, lead to.
+using quorle_cut_test::read_file;
+using quorle_cut_test::write_file;
+
+struct random_folder {
+  std::string prefix;  // "p" or "out/p"
+  std::vector<std::pair<std::string, quorle_cut_test::node>>
+      made;  // in this order
+  std::vector<std::pair<std::string, mode_t>> modes;
+  int pieces = 0;
+  std::string name(int number) const {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", number);
+    return prefix + digits + ".txt";
+  }
+};
+
+random_folder make_random(std::mt19937* rng) {
+  auto pick = [rng](int n) { return static_cast<int>((*rng)() % n); };
+  random_folder f;
+  f.pieces = 1 + pick(6);
+  std::string input = "a\n";
+  for (int i = 1; i < f.pieces; ++i) {
+    input += "K" + std::string(pick(20), 'b') + "\n";
+  }
+  const int out_folder = pick(8);  // 0 missing, 1 read-only, 2-3 writable
+  f.prefix = out_folder < 4 ? "out/p" : "p";
+  const std::string up = out_folder < 4 ? "../" : "";
+  const std::size_t in_out = out_folder < 4 ? 4 : 0;  // "out/"
+  f.made = {{"quorle_cut.ini", file("in.txt\n" + f.prefix + "\nK\ntxt\n")},
+            {"in.txt", file(input)}};
+  if (out_folder > 0 && out_folder < 4) f.made.push_back({"out", folder()});
+  if (out_folder == 1) f.modes.push_back({"out", 0555});
+  std::vector<std::string> files = {"in.txt", "quorle_cut.ini"};
+  for (int k = 0; k < f.pieces + 4 && out_folder != 0; ++k) {
+    const std::string name = f.name(k);
+    const std::string other = f.name(pick(f.pieces + 4)).substr(in_out);
+    switch (pick(14)) {
+      case 0:
+      case 1:
+      case 2:
+        break;  // nothing: a new piece, or a gap in what is left
+      case 3:
+        f.modes.push_back({name, 0444});
+        [[fallthrough]];
+      case 4:
+        f.made.push_back({name, file(std::string(pick(30), 'x'))});
+        files.push_back(name);
+        break;
+      case 5:
+      case 6:
+        f.made.push_back({name, link_to(other)});
+        break;
+      case 7:
+        f.made.push_back(
+            {name, link_to(up + (pick(2) ? "in.txt" : "quorle_cut.ini"))});
+        break;
+      case 8:
+        f.made.push_back({name, hard_link_to(files[pick(files.size())])});
+        break;
+      case 9:
+        f.made.push_back({name, link_to(pick(2) ? "gone.txt" : "gone/x.txt")});
+        break;
+      case 10:
+        f.made.push_back({name, fifo()});
+        break;
+      case 11:
+        f.made.push_back({name, folder()});
+        break;
+      case 12:
+        f.made.push_back({name, link_to("/dev/null")});
+        break;
+      default: {  // a link to a link
+        const std::string via = f.prefix + "via" + std::to_string(k) + ".lnk";
+        f.made.push_back({via, link_to(other)});
+        f.made.push_back({name, link_to(via.substr(in_out))});
+        break;
+      }
+    }
+  }
+  return f;
+}
+
+// One line of a dry run: the name it begins with, and what follows.
+bool split_line(const std::string& line, std::string* name, std::string* rest) {
+  const std::size_t end = line.find("': ");
+  if (line.empty() || line[0] != '\'' || end == std::string::npos) return false;
+  *name = line.substr(1, end - 1);
+  *rest = line.substr(end + 3);
+  return true;
+}
+
+std::vector<std::string> lines_of(const std::string& text,
+                                  const std::string& end) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t next; (next = text.find(end, at)) != std::string::npos;
+       at = next + end.size()) {
+    lines.push_back(text.substr(at, next - at));
+  }
+  lines.push_back(text.substr(at));
+  return lines;
+}
+
+// Many random folders: the dry run changes nothing, and each of its lines,
+// its standard error and its exit status agree with what the run then does
+// in a copy of the folder. Only a FIFO's reader it cannot foresee. As root,
+// both run as an unprivileged user, for whom permissions count.
+TEST_F(FaultTest, DryRunForeseesTheRun) {
+  const std::string binary = std::getenv("QUORLE_CUT_BINARY");
+  const bool as_nobody =
+      geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0;
+  const std::string runner = aside() + "/as_nobody";
+  ASSERT_TRUE(write_file(runner,
+                         "#!/bin/sh\nexec /usr/bin/setpriv --reuid=65534 "
+                         "--regid=65534 --clear-groups \"$@\"\n"));
+  ASSERT_EQ(chmod(runner.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(aside().c_str(), 0755), 0);
+  const std::string dry = aside() + "/dry", copy = aside() + "/copy";
+  const unsigned kSeed = 20261225;
+  for (unsigned i = 0; i < 250 && !HasFailure(); ++i) {
+    std::mt19937 rng(kSeed + i);
+    const random_folder f = make_random(&rng);
+    ASSERT_TRUE(std::system(("rm -rf " + dry + " " + copy).c_str()) == 0);
+    ASSERT_EQ(mkdir(dry.c_str(), 0777), 0);
+    for (const auto& m : f.made) {
+      const std::string path = dry + "/" + m.first;
+      switch (m.second.kind) {
+        case quorle_cut_test::node::kFolder:
+          ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
+          break;
+        case quorle_cut_test::node::kLink:
+          ASSERT_EQ(symlink(m.second.data.c_str(), path.c_str()), 0) << path;
+          break;
+        case quorle_cut_test::node::kHardLink:
+          ASSERT_EQ(link((dry + "/" + m.second.data).c_str(), path.c_str()), 0);
+          break;
+        case quorle_cut_test::node::kFifo:
+          ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
+          break;
+        case quorle_cut_test::node::kFile:
+          ASSERT_TRUE(write_file(path, m.second.data)) << path;
+          ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+          break;
+      }
+    }
+    if (as_nobody) {
+      quorle_cut_test::walk(dry,
+                            [&](const std::string& path, const struct stat&) {
+                              lchown((dry + "/" + path).c_str(), 65534, 65534);
+                            });
+      ASSERT_EQ(lchown(dry.c_str(), 65534, 65534), 0);
+    }
+    for (const auto& m : f.modes)
+      chmod((dry + "/" + m.first).c_str(), m.second);
+    const state before = quorle_cut_test::describe(dry);
+    std::string shown = "seed " + std::to_string(kSeed + i) + ", folder:";
+    for (const auto& e : before) shown += "\n  " + e.first + ": " + e.second;
+    SCOPED_TRACE(shown);
+    launch how;
+    how.program = binary;
+    how.runner = as_nobody ? runner : "";
+    how.folder = dry;
+    how.args = {"-n"};
+    how.alarm_seconds = 20;
+    const outcome d = run_program(how);
+    ASSERT_TRUE(d.exited);
+    EXPECT_EQ(quorle_cut_test::describe(dry), before)
+        << "the dry run changed it";
+    ASSERT_EQ(std::system(("cp -a " + dry + " " + copy).c_str()), 0);
+    how.folder = copy;
+    how.args = {};
+    const outcome r = run_program(how);
+    ASSERT_TRUE(r.exited);
+    SCOPED_TRACE("dry run:\n" + d.out + "\n" + d.err + "run:\n" + r.out + "\n" +
+                 r.err);
+
+    // Standard error alike, but where a FIFO has no reader.
+    std::string run_err;
+    std::vector<std::string> no_reader;
+    for (const std::string& line : lines_of(r.err, "\n")) {
+      const std::string fifo_end = "': it is a FIFO that nothing reads";
+      if (line.size() > fifo_end.size() &&
+          line.compare(line.size() - fifo_end.size(), std::string::npos,
+                       fifo_end) == 0) {
+        no_reader.push_back(line.substr(0, line.size() - fifo_end.size() + 1));
+      } else if (!line.empty()) {
+        run_err += line + "\n";
+      }
+    }
+    EXPECT_EQ(d.err, run_err);
+    EXPECT_EQ(r.status, no_reader.empty() ? d.status : 1);
+
+    const std::vector<std::string> lines = lines_of(d.out, "\r\n");
+    ASSERT_GE(lines.size(), 3u);
+    ASSERT_EQ(lines[0], "initializing.");
+    const std::string count = lines.back().substr(0, lines.back().find(' '));
+    EXPECT_EQ(lines.back(), count + " files would be made.");
+    EXPECT_EQ(r.out, "initializing.\r\nstart\r\n" + count + " files has made.");
+    const int made = std::atoi(count.c_str());
+    EXPECT_EQ(made, f.pieces);
+    std::map<std::string, std::string> bytes;  // of each piece written
+    std::size_t at = 2;
+    for (int k = 0; k < made && at + 1 < lines.size(); ++k, ++at) {
+      std::string name, rest;
+      ASSERT_TRUE(split_line(lines[at], &name, &rest)) << lines[at];
+      ASSERT_EQ(name, f.name(k));
+      const std::string size = rest.substr(0, rest.find(' '));
+      struct stat was;
+      const bool existed = stat((dry + "/" + name).c_str(), &was) == 0;
+      const bool fifo_failed =
+          std::count(no_reader.begin(), no_reader.end(),
+                     "quorle_cut: cannot create '" + name + "'") != 0;
+      const auto ends = [&rest](const std::string& end) {
+        return rest.size() >= end.size() &&
+               rest.compare(rest.size() - end.size(), end.size(), end) == 0;
+      };
+      if (ends(", would fail")) {
+        EXPECT_NE(d.err.find("cannot create '" + name + "': "),
+                  std::string::npos)
+            << name;
+      } else if (ends(", into a FIFO")) {
+        EXPECT_TRUE(existed && S_ISFIFO(was.st_mode)) << name;
+        EXPECT_TRUE(fifo_failed) << name;
+      } else if (ends(", into a device")) {
+        EXPECT_TRUE(existed && S_ISCHR(was.st_mode)) << name;
+      } else {
+        EXPECT_TRUE(ends(", new")
+                        ? !existed
+                        : existed &&
+                              ends(", replaces a file of " +
+                                   std::to_string(was.st_size) + " bytes"))
+            << lines[at];
+        bytes[name] = read_file(copy + "/" + name);
+        EXPECT_EQ(std::to_string(bytes[name].size()), size) << name;
+      }
+    }
+    // Then what the run leaves, or writes through another name, in order.
+    const state after = quorle_cut_test::describe(copy);
+    int next = made;
+    for (; at + 1 < lines.size(); ++at, ++next) {
+      std::string name, rest;
+      ASSERT_TRUE(split_line(lines[at], &name, &rest)) << lines[at];
+      ASSERT_EQ(name, f.name(next));
+      if (rest == "left from an earlier run") {
+        ASSERT_EQ(before.count(name), 1u) << name;
+        EXPECT_EQ(after.count(name) ? after.at(name) : "gone", before.at(name))
+            << name;
+      } else {
+        const std::string through = "written through '";
+        ASSERT_EQ(rest.compare(0, through.size(), through), 0) << rest;
+        const std::string by =
+            rest.substr(through.size(), rest.size() - through.size() - 1);
+        ASSERT_EQ(bytes.count(by), 1u) << by;
+        EXPECT_EQ(read_file(copy + "/" + name), bytes[by]) << name;
+      }
+    }
+    struct stat left;
+    const std::string beyond = copy + "/" + f.name(next);
+    EXPECT_TRUE(lstat(beyond.c_str(), &left) != 0 || S_ISDIR(left.st_mode) ||
+                S_ISFIFO(left.st_mode))
+        << f.name(next) << " is left, and not told";
+  }
+  std::system(("chmod -R u+w " + aside()).c_str());
 }
 
 }  // namespace

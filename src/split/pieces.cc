@@ -1,9 +1,17 @@
 #include "split/pieces.h"
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
 namespace quorle_cut {
+
+std::string place_of(const file_facts& found) {
+  if (!found.made_at.empty()) return found.made_at;
+  return "#" + std::to_string(found.id.volume) + ":" +
+         std::to_string(found.id.index);
+}
 
 void piece_guard::keep_run_files(const settings_origin& origin) {
   // A settings file that could not be read is still no piece to empty.
@@ -59,16 +67,25 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
     for (std::int64_t earlier = 0; earlier < number; ++earlier) {
       file_facts facts;
       os_error error;
-      if (os_.look_up(name_of_(earlier), &facts, &error) &&
-          facts.kind == file_kind::kFile) {
-        pieces_.emplace(facts.id, earlier);
+      // A dry run finds the file of an earlier piece not made yet.
+      if (os_.look_up(name_of_(earlier), &facts, &error)
+              ? facts.kind == file_kind::kFile
+              : error.not_found) {
+        pieces_.emplace(place_of(facts), earlier);
       }
     }
   }
-  auto piece = pieces_.emplace(found.id, number);
+  auto piece = pieces_.emplace(place_of(found), number);
   if (piece.second) return std::nullopt;
   return "it is " + quote_name(name_of_(piece.first->second)) +
          ", a piece of this run";
+}
+
+std::optional<std::int64_t> piece_guard::piece_at(
+    const std::string& place) const {
+  auto piece = pieces_.find(place);
+  if (piece == pieces_.end()) return std::nullopt;
+  return piece->second;
 }
 
 void piece_failures::tell(const stream_failure& failed) {
@@ -113,40 +130,61 @@ std::string written_into(const file_facts& found) {
   }
 }
 
+// " (made as 'p0000')" where the system drops a final full stop or space.
+std::string made_as(const std::string& name, const file_facts& found) {
+  if (found.made_at.empty() || found.is_link) return "";
+  const std::size_t base = name.find_last_of("/\\") + 1;
+  const std::size_t made = found.made_at.find_last_of("/\\") + 1;
+  if (name.compare(base, std::string::npos, found.made_at, made) == 0) {
+    return "";
+  }
+  return " (made as " +
+         quote_name(name.substr(0, base) + found.made_at.substr(made)) + ")";
+}
+
 }  // namespace
 
 void piece_sink::begin(std::int64_t number, const std::string& name,
                        text_writer& piece) {
+  number_ = number;
+  refused_.reset();
   if (preview_ == nullptr) {
     piece.open(os_, name, [this, number](const file_facts& found) {
       return guard_.admit(number, found);
     });
     return;
   }
+  // The run's checks in its order: the open, then the guard.
   label_ = quote_name(name);
-  refused_.reset();
-  std::string where = ", new";
   file_facts found;
   os_error error;
-  if (os_.look_up(name, &found, &error)) {
-    refused_ = guard_.admit(number, found);
-    where = written_into(found);
-  } else if (!error.not_found) {
+  const bool exists = os_.look_up(name, &found, &error);
+  if (!exists && !error.not_found) {
     refused_ = error.reason;
+  } else if (!found.write_denied.empty()) {
+    refused_ = found.write_denied;
+  } else {
+    refused_ = guard_.admit(number, found);
   }
-  where_ = link_clause(found) + (refused_ ? ", would fail" : where);
+  shown_ = label_ + made_as(name, found);
+  where_ = link_clause(found) + (refused_ ? ", would fail"
+                                 : exists ? written_into(found)
+                                          : ", new");
   counted_.bytes = 0;
   piece.attach(counted_, label_);
 }
 
 void piece_sink::end(text_writer& piece) {
   piece.close();
-  if (preview_ == nullptr) {
-    failures_.tell(piece.error());
-    return;
+  const stream_failure failed =
+      preview_ != nullptr && refused_
+          ? stream_failure{"create", label_, *refused_}
+          : piece.error();
+  if (preview_ != nullptr) {
+    tell(shown_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
   }
-  tell(label_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
-  if (refused_) failures_.tell({"create", label_, *refused_});
+  failures_.tell(failed);
+  if (std::string_view(failed.verb) == "create") not_made_.push_back(number_);
 }
 
 left_over piece_sink::find_left_over(std::int64_t next,
@@ -155,19 +193,38 @@ left_over piece_sink::find_left_over(std::int64_t next,
   std::unordered_set<file_id, file_id_hash> met;
   for (;; ++next) {
     const std::string name = name_of(next);
-    // Only a file of its own: a name Windows reserves leads to the device,
-    // and p0001.d/../x to x, whatever the number.
     file_facts found;
     os_error error;
-    if (!os_.look_up(name, &found, &error) || found.kind != file_kind::kFile ||
-        guard_.keeps(found.id) || !met.insert(found.id).second) {
-      return found_all;
+    const bool file =
+        os_.look_up(name, &found, &error) && found.kind == file_kind::kFile;
+    const std::optional<std::int64_t> piece = piece_in(found);
+    if (piece) {
+      if (preview_ != nullptr) {
+        tell(quote_name(name) + ": written through " +
+             quote_name(name_of(*piece)));
+      }
+      continue;
     }
+    // A link, or a file of its own: a name Windows reserves leads to the
+    // device, and p0001.d/../x to x, whatever the number.
+    const bool own = file && (found.links > 1 || (!guard_.keeps(found.id) &&
+                                                  met.insert(found.id).second));
+    if (!found.is_link && !own) return found_all;
     if (found_all.count++ == 0) found_all.first = name;
     found_all.last = name;
-    if (preview_ != nullptr)
+    if (preview_ != nullptr) {
       tell(quote_name(name) + ": left from an earlier run");
+    }
   }
+}
+
+std::optional<std::int64_t> piece_sink::piece_in(
+    const file_facts& found) const {
+  const std::optional<std::int64_t> piece = guard_.piece_at(place_of(found));
+  if (piece && std::binary_search(not_made_.begin(), not_made_.end(), *piece)) {
+    return std::nullopt;
+  }
+  return piece;
 }
 
 void piece_sink::tell(const std::string& line) {

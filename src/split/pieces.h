@@ -21,6 +21,9 @@ namespace quorle_cut {
 
 using piece_namer = std::function<std::string(std::int64_t number)>;
 
+// Where a name leads, as a key: its file, or the file an open would make.
+std::string place_of(const file_facts& found);
+
 // The one place that decides whether the run may read a file or write a
 // piece into it: never into a file the run keeps (keep_run_files, the input),
 // a device Windows reserves a name for, or another piece of the run.
@@ -39,6 +42,10 @@ class piece_guard {
   // then on the piece counts as written there.
   refusal admit(std::int64_t number, const file_facts& found);
 
+  // The first piece written into `place` (place_of), where pieces are
+  // remembered.
+  std::optional<std::int64_t> piece_at(const std::string& place) const;
+
   // Whether the run keeps the file `id`: no piece may go into it.
   bool keeps(const file_id& id) const;
 
@@ -52,10 +59,10 @@ class piece_guard {
   piece_namer name_of_;
   std::vector<kept_file> kept_;
   std::optional<file_id> answers_;
-  // The file of each piece and the first piece in it: only a link or a
-  // hard-linked file can lead one piece into another's, so until one is met
-  // it stays empty and the earlier pieces are looked up then.
-  std::unordered_map<file_id, std::int64_t, file_id_hash> pieces_;
+  // The place of each piece (place_of) and the first piece there: only a
+  // link or a hard-linked file can lead one piece into another's, so until
+  // one is met it stays empty and the earlier pieces are looked up then.
+  std::unordered_map<std::string, std::int64_t> pieces_;
 };
 
 // Tells the failures of the pieces. A failure alike in verb and reason (a
@@ -101,8 +108,10 @@ class piece_sink {
   void begin(std::int64_t number, const std::string& name, text_writer& piece);
   void end(text_writer& piece);
 
-  // The regular files named as piece `next` and on, for as long as they
-  // follow one another: the run leaves them in place. A dry run lists each.
+  // The files named as piece `next` and on, for as long as they follow one
+  // another: one the run leaves (a link to nothing too), or one a piece is
+  // written into through another name, which is no left-over. A dry run
+  // lists each.
   left_over find_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:
@@ -116,15 +125,21 @@ class piece_sink {
   };
 
   void tell(const std::string& line);
+  // The piece of this run written into what `found` is, if any.
+  std::optional<std::int64_t> piece_in(const file_facts& found) const;
 
   platform& os_;
   piece_guard& guard_;
   piece_failures& failures_;
   text_writer* preview_;
   byte_counter counted_;
-  std::string label_;  // the piece's name, quoted
-  std::string where_;  // ", new", ", into a FIFO", ...
-  refusal refused_;    // why the run would fail to create it
+  std::string label_;        // the piece's name, quoted
+  std::string shown_;        // the label, and the name the system makes it as
+  std::string where_;        // ", new", ", into a FIFO", ...
+  refusal refused_;          // why the run would fail to create it
+  std::int64_t number_ = 0;  // of the piece begun
+  // The pieces whose file could not be made, in order.
+  std::vector<std::int64_t> not_made_;
 };
 
 }  // namespace quorle_cut

@@ -378,5 +378,68 @@ TEST(DryRun, FilesLeftFromAnEarlierRunAreFilesOfTheirOwn) {
   }
 }
 
+// What the dry run foresees, from what it can look up, is what the run then
+// meets: the same failures told in the same words, and what is left.
+TEST(DryRun, ForeseesWhatTheRunMeets) {
+  const struct {
+    const char* label;
+    std::function<void(memory_platform&)> arrange;
+    std::string lines;  // of the dry run, between start and the count
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"a file the user may not write, a new one in a folder not to write",
+       [](memory_platform& os) {
+         os.files["p0001.txt"] = "old";
+         os.fault["p0001.txt"].write_denied = "Permission denied";
+         os.fault["p0002.txt"].write_denied = "Permission denied";
+       },
+       "'p0000.txt': 1 bytes, new\r\n'p0001.txt': 2 bytes, would fail\r\n"
+       "'p0002.txt': 2 bytes, would fail\r\n",
+       {"cannot create 'p0001.txt': Permission denied",
+        "cannot create 'p0002.txt': Permission denied"}},
+      {"a chain of links to nothing that an earlier piece makes",
+       [](memory_platform& os) {
+         os.symbolic_links["p0002.txt"] = "p0001.txt";
+         os.symbolic_links["p0001.txt"] = "nowhere.txt";
+       },
+       "'p0000.txt': 1 bytes, new\r\n"
+       "'p0001.txt': 2 bytes, through a link to 'nowhere.txt', new\r\n"
+       "'p0002.txt': 2 bytes, through a link to 'p0001.txt', would "
+       "fail\r\n",
+       {"cannot create 'p0002.txt': it is 'p0001.txt', a piece of this "
+        "run"}},
+      {"a link to nothing under a later piece's name",
+       [](memory_platform& os) {
+         os.symbolic_links["p0000.txt"] = "p0002.txt";
+       },
+       "'p0000.txt': 1 bytes, through a link to 'p0002.txt', new\r\n"
+       "'p0001.txt': 2 bytes, new\r\n'p0002.txt': 2 bytes, would fail\r\n",
+       {"cannot create 'p0002.txt': it is 'p0000.txt', a piece of this "
+        "run"}},
+      {"what is left: a link to nothing, a file a piece writes through a "
+       "link",
+       [](memory_platform& os) {
+         os.symbolic_links["p0003.txt"] = "gone.txt";
+         os.symbolic_links["p0001.txt"] = "p0004.txt";
+         os.symbolic_links["p0006.txt"] = "p0000.txt";
+       },
+       "'p0000.txt': 1 bytes, new\r\n"
+       "'p0001.txt': 2 bytes, through a link to 'p0004.txt', new\r\n"
+       "'p0002.txt': 2 bytes, new\r\n'p0003.txt': left from an earlier "
+       "run\r\n"
+       "'p0004.txt': written through 'p0001.txt'\r\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    const outcome dry = run_with(c.arrange, run_mode::kDryRun);
+    const outcome cut = run_with(c.arrange);
+    EXPECT_EQ(dry.out,
+              "initializing.\r\nstart\r\n" + c.lines + "3 files would be made.")
+        << c.label;
+    EXPECT_EQ(dry.reports, c.reports) << c.label;
+    EXPECT_EQ(cut.reports, c.reports) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace quorle_cut

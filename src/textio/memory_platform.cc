@@ -151,8 +151,12 @@ memory_platform::memory_platform()
 memory_platform::~memory_platform() = default;
 
 std::string memory_platform::resolve(const std::string& name) const {
-  auto link = symbolic_links.find(name);
-  const std::string& named = link == symbolic_links.end() ? name : link->second;
+  std::string named = name;
+  for (int hops = 0; hops < 64; ++hops) {
+    auto link = symbolic_links.find(named);
+    if (link == symbolic_links.end()) break;
+    named = link->second;
+  }
   auto alias = same_file.find(named);
   return alias == same_file.end() ? named : alias->second;
 }
@@ -228,6 +232,10 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
   }
   const std::string file = resolve(name);
   *facts = facts_of(name);
+  if (!fault[file].write_denied.empty()) {
+    error->reason = fault[file].write_denied;
+    return nullptr;
+  }
   if (exists(file) && facts->kind == file_kind::kFolder) {
     error->reason = kFolder;
     return nullptr;
@@ -239,8 +247,12 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
 bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
                                      os_error* error) {
   const std::string name = c_name;
+  const std::string file = resolve(name);
   *facts = facts_of(name);
-  if (!exists(resolve(name))) {
+  facts->write_denied = fault[file].write_denied;
+  if (!exists(file)) {
+    facts->id = file_id();
+    facts->made_at = file;
     *error = missing();
     return false;
   }

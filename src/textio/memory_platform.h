@@ -50,7 +50,10 @@ class memory_platform : public platform {
   struct faults {
     std::string open_fails;    // the reason an open for reading fails with
     std::string create_fails;  // the reason an open for writing fails with
-    std::string close_fails;   // the reason its close fails with
+    // Why the user may not write the file, or make it (by the name it is, or
+    // would be, made as): an open for writing fails with it, look_up tells it.
+    std::string write_denied;
+    std::string close_fails;                // the reason its close fails with
     std::size_t write_limit = kNever;       // bytes taken in all
     std::size_t read_fails_after = kNever;  // bytes read before a read error
     // Once this many bytes are read, the next read needs more memory than
@@ -122,7 +125,7 @@ class memory_platform : public platform {
                       os_error* error) override;
 
  private:
-  // The name of the file that `name` leads to.
+  // The name of the file that `name` leads to, through any links.
   std::string resolve(const std::string& name) const;
   bool exists(const std::string& file) const;
   // What `name` leads to, which exists.

@@ -47,6 +47,12 @@ struct file_facts {
   // A name Windows keeps for a device in every folder (NUL, AUX, COM1).
   bool reserved_name = false;
   bool console = false;  // an interactive terminal (a standard stream)
+  // Told by look_up only. Why the system would not let the effective user
+  // open the file for writing, or make it in its folder; empty if it would.
+  std::string write_denied;
+  // Where the name leads to nothing: the full path of the file an open would
+  // make, after every link and as the system spells it; its id stays zero.
+  std::string made_at;
 };
 
 // Why an operation failed, in the system's words; where it has none that fits
@@ -55,6 +61,7 @@ struct os_error {
   std::string reason;
   bool not_found = false;  // the file or a folder on its path does not exist
   bool folder = false;
+  bool no_reader = false;  // an open for writing met a FIFO no process reads
 };
 
 // Raw bytes coming in: an opened file or standard input.
@@ -109,7 +116,8 @@ class platform {
 
   // What open_write would open, found without opening or creating anything:
   // false with error->not_found when it would create a file (is_link tells a
-  // link to nothing), else false with the reason open_write would fail with.
+  // link to nothing, made_at where), else false with the reason open_write
+  // would fail with; a refused access is told in write_denied.
   bool look_up(const std::string& name, file_facts* facts, os_error* error);
 
   virtual byte_source& standard_input() = 0;

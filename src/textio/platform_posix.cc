@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -59,16 +60,41 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Why the effective user may not do `mode` to `path`, as the system decides.
+std::string denied(const std::string& path, int mode) {
+  if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return "";
+  return std::strerror(errno);
+}
+
+// Where a chain of links that ends in nothing leads: its last target.
+std::string link_end(std::string path) {
+  char target[4096];
+  for (int hops = 0; hops < 64; ++hops) {
+    ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n <= 0) break;
+    std::string next(target, static_cast<std::size_t>(n));
+    path = next[0] == '/' ? next : folder_of(path) + "/" + next;
+  }
+  return path;
+}
+
 // Nothing is at `path`: not_found when its folder is there, for an open
 // would create the file; otherwise what keeps the open from it.
-bool absent(const std::string& path, os_error* error) {
+bool absent(const std::string& path, file_facts* facts, os_error* error) {
+  const std::string folder = folder_of(path);
   struct stat st;
-  if (::stat(folder_of(path).c_str(), &st) != 0) {
+  if (::stat(folder.c_str(), &st) != 0) {
     *error = posix_error(errno);
   } else if (!S_ISDIR(st.st_mode)) {
     *error = posix_error(ENOTDIR);
   } else {
     *error = posix_error(ENOENT);
+    facts->write_denied = denied(folder, W_OK | X_OK);
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+      facts->made_at =
+          std::string(real) + "/" + path.substr(path.rfind('/') + 1);
+      std::free(real);
+    }
     return false;
   }
   error->not_found = false;
@@ -104,7 +130,14 @@ handle open_write(const char* name, file_facts* facts, os_error* error) {
     tell_link(name, facts);
     fd = ::open(name, flags_of_open, 0666);
   }
-  if (fd < 0) return failed(errno, error);
+  if (fd < 0) {
+    const int code = errno;
+    struct stat st;
+    failed(code, error);
+    error->no_reader =
+        code == ENXIO && ::stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
+    return kNoHandle;
+  }
   struct stat st;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
@@ -118,23 +151,16 @@ handle open_write(const char* name, file_facts* facts, os_error* error) {
 bool look_up(const char* name, file_facts* facts, os_error* error) {
   struct stat st;
   if (::lstat(name, &st) != 0) {
-    if (errno == ENOENT) return absent(name, error);
+    if (errno == ENOENT) return absent(name, facts, error);
     *error = posix_error(errno);
     return false;
   }
   if (S_ISLNK(st.st_mode)) {
     tell_link(name, facts);
     if (::stat(name, &st) != 0) {
-      if (errno != ENOENT) {
-        *error = posix_error(errno);
-        return false;
-      }
-      // A link to nothing: the open creates what it names.
-      const std::string& target = facts->link_target;
-      return absent(target.empty() || target[0] == '/'
-                        ? target
-                        : folder_of(name) + "/" + target,
-                    error);
+      if (errno == ENOENT) return absent(link_end(name), facts, error);
+      *error = posix_error(errno);
+      return false;
     }
   }
   if (S_ISDIR(st.st_mode)) {
@@ -142,6 +168,7 @@ bool look_up(const char* name, file_facts* facts, os_error* error) {
     return false;
   }
   tell_facts(st, facts);
+  facts->write_denied = denied(name, W_OK);
   return true;
 }
 

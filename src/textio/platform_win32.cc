@@ -119,6 +119,29 @@ bool has_attribute(const char* name, DWORD attribute) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
+// The full path the system makes of `name` (it drops a final full stop or
+// space); empty where it cannot tell.
+std::string full_path(const char* name) {
+  if (!utf8_names) {
+    char path[MAX_PATH * 4];
+    DWORD n = ::GetFullPathNameA(name, sizeof path, path, nullptr);
+    return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+  }
+  std::wstring wide;
+  wchar_t path[MAX_PATH * 4];
+  DWORD n = 0;
+  if (widen(name, &wide)) {
+    n = ::GetFullPathNameW(wide.c_str(), MAX_PATH * 4, path, nullptr);
+  }
+  if (n == 0 || n >= MAX_PATH * 4) return "";
+  std::string utf8(n * 3, '\0');
+  int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), &utf8[0],
+                            static_cast<int>(utf8.size()), nullptr, nullptr);
+  utf8.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  return utf8;
+}
+
 // What an opened handle is; the kind of handle alone tells a device.
 bool look_at(HANDLE h, file_facts* facts, os_error* error) {
   DWORD type = ::GetFileType(h);
@@ -211,6 +234,7 @@ bool look_up(const char* name, file_facts* facts, os_error* error) {
     *error = win32_error(code);
     // A missing file is created by the open; a missing folder is not.
     error->not_found = code == ERROR_FILE_NOT_FOUND;
+    if (error->not_found) facts->made_at = full_path(name);
     return false;
   }
   bool known = look_at(h, facts, error);
@@ -221,6 +245,9 @@ bool look_up(const char* name, file_facts* facts, os_error* error) {
     return false;
   }
   tell_name(name, facts);
+  if (has_attribute(name, FILE_ATTRIBUTE_READONLY)) {
+    facts->write_denied = system_reason(ERROR_ACCESS_DENIED);
+  }
   return true;
 }
 

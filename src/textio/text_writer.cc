@@ -20,7 +20,8 @@ void text_writer::open(platform& os, const std::string& name,
   file_facts found;
   file_ = os.open_write(name, &found, &error);
   if (file_ == nullptr) {
-    fail("create", error.reason);
+    fail("create",
+         error.no_reader ? "it is a FIFO that nothing reads" : error.reason);
     return;
   }
   refusal refused = check ? check(found) : std::nullopt;
