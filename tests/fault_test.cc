@@ -166,6 +166,7 @@ using quorle_cut_test::file;
 using quorle_cut_test::folder;
 using quorle_cut_test::hard_link_to;
 using quorle_cut_test::link_to;
+using quorle_cut_test::unix_socket;
 using tree = quorle_cut_test::entries;
 using state = quorle_cut_test::folder_state;
 
@@ -202,6 +203,12 @@ launch output(launch::sink out) {
 launch output_to(const std::string& path) {
   launch how;
   how.output_path = path;
+  return how;
+}
+// quorle_cut >> path
+launch appended_to(const std::string& path) {
+  launch how = output_to(path);
+  how.append_output = true;
   return how;
 }
 launch errors_to(const std::string& path) {
@@ -471,6 +478,42 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
          text("quorle_cut: cannot create 'p0001.txt': it is standard "
               "error\n")},
         {"p0002.txt", text(wrap("Kc"))}}},
+      // The extension d/out.txt puts each piece in a folder of its own.
+      {"two pieces that reach one file through a folder link",
+       {{"quorle_cut.ini", file("in.txt\np\nK\nd/out.txt\n<\n%>\n%")},
+        {"in.txt", file(three)},
+        {"p0000.d", folder()},
+        {"p0001.d", folder()},
+        {"p0002.d", link_to("p0000.d")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0002.d/out.txt': it is 'p0000.d/out.txt', "
+       "a piece of this run\n",
+       {{"p0000.d/out.txt", text(wrap("a"))},
+        {"p0001.d/out.txt", text(wrap("Kb"))}}},
+      // quorle_cut < p0000.txt
+      {"standard input, a file that gave the answers, named as a piece",
+       {{"in.txt", file(three)}, {"p0000.txt", file("in.txt p K txt\n")}},
+       input_from(dir() + "/p0000.txt"),
+       "start\r\n3 files has made." + labels(),
+       "quorle_cut: cannot create 'p0000.txt': it is standard input, which "
+       "gave the answers\n",
+       {{"p0001.txt", text("Kb")}, {"p0002.txt", text("Kc")}}},
+      // quorle_cut >> in.txt: the run would read back what it writes.
+      {"standard output appended to the input",
+       {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
+       appended_to(dir() + "/in.txt"),
+       three + "initializing.\r\n0 files has made.",
+       "quorle_cut: cannot open 'in.txt': it is standard output\n",
+       {{"in.txt", text(three + "initializing.\r\n0 files has made.")}}},
+      {"a Unix socket named as a piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0001.txt", unix_socket()}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': it is a socket\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       // What followed the answers went into their read: it is no input.
       {"standard input, a pipe, that gave the answers, as the input",
        {},
