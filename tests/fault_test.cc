@@ -608,6 +608,58 @@ TEST_F(FaultTest, StandardInputIsTheInputWhenItGaveNoAnswers) {
          {{"p0000.txt", text(wrap("a"))}, {"p0001.txt", text(wrap("Kb"))}});
 }
 
+// The dry run foresees what the run meets at a socket, and changes nothing.
+TEST_F(FaultTest, DryRunForeseesASocketAsFailing) {
+  put({{"quorle_cut.ini", file(ini())},
+       {"in.txt", file("a\nKb\nKc\n")},
+       {"p0001.txt", unix_socket()}});
+  state before = snapshot();
+  outcome r = run({}, {"--dry-run"});
+  expect("dry run, socket", before, r, 1,
+         "initializing.\r\nstart\r\n'p0000.txt': 7 bytes, new\r\n"
+         "'p0001.txt': 8 bytes, into a socket, would fail\r\n"
+         "'p0002.txt': 8 bytes, new\r\n3 files would be made.",
+         "quorle_cut: cannot create 'p0001.txt': it is a socket\n", {});
+}
+
+// An editor saves the settings file during a long run, as `cp quorle_cut.ini
+// x.new; mv x.new quorle_cut.ini` does: the old file's number is freed, and
+// a piece made next may get it. That piece is no settings file: every piece
+// is made. The saves come again and again, so that one falls between pieces.
+TEST_F(FaultTest, SettingsFileSavedByRenameDuringTheRun) {
+  constexpr int kPieces = 30000;
+  put({{"quorle_cut.ini", file(ini())}});
+  write_content(dir() + "/in.txt", lots("K\n", kPieces - 1));
+  pieces made = {{"quorle_cut.ini", text(ini())},
+                 {"p0000.txt", text(wrap(""))}};
+  for (int i = 1; i < kPieces; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%04d.txt", i);
+    made[name] = text(wrap("K"));
+  }
+  state before = snapshot();
+  pid_t editor = fork();
+  if (editor == 0) {
+    alarm(kAlarmSeconds);
+    while (access((dir() + "/p0100.txt").c_str(), F_OK) != 0) usleep(1000);
+    for (int save = 0; save < 50; ++save) {
+      const std::string saved = dir() + "/x.new";
+      if (!quorle_cut_test::write_file(saved, ini()) ||
+          rename(saved.c_str(), (dir() + "/quorle_cut.ini").c_str()) != 0) {
+        _exit(1);
+      }
+      usleep(2000);
+    }
+    _exit(0);
+  }
+  outcome r = run();
+  int status = -1;
+  EXPECT_EQ(waitpid(editor, &status, 0), editor);
+  EXPECT_EQ(status, 0) << "the editor";
+  expect("settings file saved by a rename", before, r, 0,
+         "initializing.\r\nstart\r\n30000 files has made.", "", made);
+}
+
 // A line 1 of 100 MiB makes a message of a thousand bytes, not of 100 MiB,
 // in memory that holds the value about once; the count follows.
 TEST_F(FaultTest, HugeNameIsShownCutShort) {
