@@ -167,6 +167,7 @@ using quorle_cut_test::file;
 using quorle_cut_test::folder;
 using quorle_cut_test::hard_link_to;
 using quorle_cut_test::link_to;
+using quorle_cut_test::unix_socket;
 using tree = quorle_cut_test::entries;
 using state = quorle_cut_test::folder_state;
 
@@ -203,6 +204,12 @@ launch output(launch::sink out) {
 launch output_to(const std::string& path) {
   launch how;
   how.output_path = path;
+  return how;
+}
+// quorle_cut >> path
+launch appended_to(const std::string& path) {
+  launch how = output_to(path);
+  how.append_output = true;
   return how;
 }
 launch errors_to(const std::string& path) {
@@ -472,6 +479,42 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
          text("quorle_cut: cannot create 'p0001.txt': it is standard "
               "error\n")},
         {"p0002.txt", text(wrap("Kc"))}}},
+      // The extension d/out.txt puts each piece in a folder of its own.
+      {"two pieces that reach one file through a folder link",
+       {{"quorle_cut.ini", file("in.txt\np\nK\nd/out.txt\n<\n%>\n%")},
+        {"in.txt", file(three)},
+        {"p0000.d", folder()},
+        {"p0001.d", folder()},
+        {"p0002.d", link_to("p0000.d")}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0002.d/out.txt': it is 'p0000.d/out.txt', "
+       "a piece of this run\n",
+       {{"p0000.d/out.txt", text(wrap("a"))},
+        {"p0001.d/out.txt", text(wrap("Kb"))}}},
+      // quorle_cut < p0000.txt
+      {"standard input, a file that gave the answers, named as a piece",
+       {{"in.txt", file(three)}, {"p0000.txt", file("in.txt p K txt\n")}},
+       input_from(dir() + "/p0000.txt"),
+       "start\r\n3 files has made." + labels(),
+       "quorle_cut: cannot create 'p0000.txt': it is standard input, which "
+       "gave the answers\n",
+       {{"p0001.txt", text("Kb")}, {"p0002.txt", text("Kc")}}},
+      // quorle_cut >> in.txt: the run would read back what it writes.
+      {"standard output appended to the input",
+       {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
+       appended_to(dir() + "/in.txt"),
+       three + "initializing.\r\n0 files has made.",
+       "quorle_cut: cannot open 'in.txt': it is standard output\n",
+       {{"in.txt", text(three + "initializing.\r\n0 files has made.")}}},
+      {"a Unix socket named as a piece",
+       {{"quorle_cut.ini", file(ini())},
+        {"in.txt", file(three)},
+        {"p0001.txt", unix_socket()}},
+       {},
+       started + "3 files has made.",
+       "quorle_cut: cannot create 'p0001.txt': it is a socket\n",
+       {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       // What followed the answers went into their read: it is no input.
       {"standard input, a pipe, that gave the answers, as the input",
        {},
@@ -580,6 +623,58 @@ TEST_F(FaultTest, StandardInputIsTheInputWhenItGaveNoAnswers) {
   expect("/dev/stdin, a pipe", before, r, 0,
          "initializing.\r\nstart\r\n2 files has made.", "",
          {{"p0000.txt", text(wrap("a"))}, {"p0001.txt", text(wrap("Kb"))}});
+}
+
+// The dry run foresees what the run meets at a socket, and changes nothing.
+TEST_F(FaultTest, DryRunForeseesASocketAsFailing) {
+  put({{"quorle_cut.ini", file(ini())},
+       {"in.txt", file("a\nKb\nKc\n")},
+       {"p0001.txt", unix_socket()}});
+  state before = snapshot();
+  outcome r = run({}, {"--dry-run"});
+  expect("dry run, socket", before, r, 1,
+         "initializing.\r\nstart\r\n'p0000.txt': 7 bytes, new\r\n"
+         "'p0001.txt': 8 bytes, into a socket, would fail\r\n"
+         "'p0002.txt': 8 bytes, new\r\n3 files would be made.",
+         "quorle_cut: cannot create 'p0001.txt': it is a socket\n", {});
+}
+
+// An editor saves the settings file during a long run, as `cp quorle_cut.ini
+// x.new; mv x.new quorle_cut.ini` does: the old file's number is freed, and
+// a piece made next may get it. That piece is no settings file: every piece
+// is made. The saves come again and again, so that one falls between pieces.
+TEST_F(FaultTest, SettingsFileSavedByRenameDuringTheRun) {
+  constexpr int kPieces = 30000;
+  put({{"quorle_cut.ini", file(ini())}});
+  write_content(dir() + "/in.txt", lots("K\n", kPieces - 1));
+  pieces made = {{"quorle_cut.ini", text(ini())},
+                 {"p0000.txt", text(wrap(""))}};
+  for (int i = 1; i < kPieces; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%04d.txt", i);
+    made[name] = text(wrap("K"));
+  }
+  state before = snapshot();
+  pid_t editor = fork();
+  if (editor == 0) {
+    alarm(kAlarmSeconds);
+    while (access((dir() + "/p0100.txt").c_str(), F_OK) != 0) usleep(1000);
+    for (int save = 0; save < 50; ++save) {
+      const std::string saved = dir() + "/x.new";
+      if (!quorle_cut_test::write_file(saved, ini()) ||
+          rename(saved.c_str(), (dir() + "/quorle_cut.ini").c_str()) != 0) {
+        _exit(1);
+      }
+      usleep(2000);
+    }
+    _exit(0);
+  }
+  outcome r = run();
+  int status = -1;
+  EXPECT_EQ(waitpid(editor, &status, 0), editor);
+  EXPECT_EQ(status, 0) << "the editor";
+  expect("settings file saved by a rename", before, r, 0,
+         "initializing.\r\nstart\r\n30000 files has made.", "", made);
 }
 
 // A line 1 of 100 MiB makes a message of a thousand bytes, not of 100 MiB,
@@ -1009,6 +1104,8 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
           ASSERT_TRUE(write_file(path, m.second.data)) << path;
           ASSERT_EQ(chmod(path.c_str(), 0666), 0);
           break;
+        case quorle_cut_test::node::kSocket:
+          FAIL() << "a random folder holds no socket: " << path;
       }
     }
     if (as_nobody) {

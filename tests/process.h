@@ -13,7 +13,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -126,6 +128,8 @@ inline folder_state describe(const std::string& root) {
       out[path] = "link to " + std::string(target, n > 0 ? n : 0);
     } else if (S_ISFIFO(st.st_mode)) {
       out[path] = "fifo";  // opening it to look would wait for a writer
+    } else if (S_ISSOCK(st.st_mode)) {
+      out[path] = "socket";
     } else {
       std::string d = "file of " + std::to_string(st.st_size) +
                       " bytes, changed " + std::to_string(st.st_mtim.tv_sec) +
@@ -157,6 +161,7 @@ struct launch {
   enum class sink { kFile, kClosed, kReaderGone } out = sink::kFile;
   std::string output_path;
   std::string error_path;
+  bool append_output = false;  // `output_path` opened as >> opens it
   // NAME=value settings added to the program's environment.
   std::vector<std::string> environment;
   // Limits as ulimit -f and ulimit -v set them, in bytes.
@@ -246,8 +251,10 @@ inline outcome run_program(const launch& how) {
     in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (how.out == launch::sink::kFile) {
-    out =
-        open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    out = open(out_path.c_str(),
+               O_WRONLY | O_CREAT | O_CLOEXEC |
+                   (how.append_output ? O_APPEND : O_TRUNC),
+               0666);
   } else if (how.out == launch::sink::kReaderGone) {
     if (pipe2(out_pipe, O_CLOEXEC) != 0) return r;
     close(out_pipe[0]);  // nobody will ever read it
@@ -298,14 +305,15 @@ inline outcome run_program(const launch& how) {
 }
 
 // An entry that program_test::put() makes: a file with its bytes, a folder,
-// a symbolic link, another name of a file, or a FIFO.
+// a symbolic link, another name of a file, a FIFO, or a Unix socket.
 struct node {
-  enum kind_t { kFile, kFolder, kLink, kHardLink, kFifo } kind = kFile;
+  enum kind_t { kFile, kFolder, kLink, kHardLink, kFifo, kSocket } kind = kFile;
   std::string data;  // a file's bytes, or a link's target
 };
 inline node file(const std::string& bytes) { return {node::kFile, bytes}; }
 inline node folder() { return {node::kFolder, ""}; }
 inline node fifo() { return {node::kFifo, ""}; }
+inline node unix_socket() { return {node::kSocket, ""}; }
 inline node link_to(const std::string& target) { return {node::kLink, target}; }
 // Another name of a file put before it (in name order).
 inline node hard_link_to(const std::string& target) {
@@ -365,6 +373,21 @@ class program_test : public ::testing::Test {
       case node::kFile:
         ASSERT_TRUE(write_file(path, entry.data)) << path;
         break;
+      case node::kSocket: {
+        // Bound, then closed: the name stays, as a server that died leaves
+        // it.
+        struct sockaddr_un at = {};
+        at.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof at.sun_path) << path;
+        path.copy(at.sun_path, path.size());
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&at), sizeof at),
+                  0)
+            << path;
+        close(fd);
+        break;
+      }
     }
   }
 

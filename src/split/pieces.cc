@@ -7,6 +7,22 @@
 
 namespace quorle_cut {
 
+namespace {
+
+constexpr char kAnswersReason[] =
+    "it is standard input, which gave the answers";
+// How a piece's file that an earlier piece went into is told, and how such
+// failures are told once folded.
+constexpr char kPieceOfThisRun[] = ", a piece of this run";
+constexpr char kEarlierPiece[] = "it is an earlier piece of this run";
+
+// The folder part of a name, '/' or '\\' ending it: "" for "p0000.txt".
+std::string folder_of(const std::string& name) {
+  return name.substr(0, name.find_last_of("/\\") + 1);
+}
+
+}  // namespace
+
 std::string place_of(const file_facts& found) {
   if (!found.made_at.empty()) return found.made_at;
   return "#" + std::to_string(found.id.volume) + ":" +
@@ -14,11 +30,12 @@ std::string place_of(const file_facts& found) {
 }
 
 void piece_guard::keep_run_files(const settings_origin& origin) {
+  every_piece_ = folder_of(name_of_(0)) != folder_of(name_of_(1));
   // A settings file that could not be read is still no piece to empty.
   file_facts facts;
   os_error error;
   if (os_.look_up(kSettingsFile, &facts, &error)) {
-    kept_.push_back({facts.id, "it is the settings file"});
+    kept_.push_back({facts.id, "it is the settings file", kSettingsFile});
   }
   // quorle_cut > p0000.txt
   const struct {
@@ -33,12 +50,14 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
     }
   }
   // Standard input that gave the answers cannot be the input too: what it
-  // held is gone into them.
+  // held is gone into them. quorle_cut < p0000.txt
   if (!origin.from_file &&
       os_.standard_stream_facts(standard_stream::kInput, &facts) &&
       !facts.console &&
       (facts.kind == file_kind::kFile || facts.kind == file_kind::kFifo)) {
     answers_ = facts.id;
+    if (facts.kind == file_kind::kFile)
+      kept_.push_back({facts.id, kAnswersReason});
   }
 }
 
@@ -50,19 +69,34 @@ bool piece_guard::keeps(const file_id& id) const {
 }
 
 refusal piece_guard::admit_input(const file_id& id) {
-  if (answers_ == id) return "it is standard input, which gave the answers";
+  if (answers_ == id) return kAnswersReason;
+  // quorle_cut >> in.txt: the run would read back what it writes.
+  for (const kept_file& kept : kept_) {
+    if (kept.id == id && kept.name == nullptr) return kept.reason;
+  }
   kept_.push_back({id, "it is the input file"});
   return std::nullopt;
 }
 
+bool piece_guard::still(const std::string& name, const std::string& place) {
+  file_facts facts;
+  os_error error;
+  return (os_.look_up(name, &facts, &error) || error.not_found) &&
+         place_of(facts) == place;
+}
+
 refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
   for (const kept_file& kept : kept_) {
-    if (kept.id == found.id) return kept.reason;
+    if (kept.id == found.id &&
+        (kept.name == nullptr || still(kept.name, place_of(found)))) {
+      return kept.reason;
+    }
   }
   if (found.reserved_name) return "Windows reserves this name for a device";
+  if (found.kind == file_kind::kSocket) return "it is a socket";
   // What goes into a FIFO or a device is not kept there to be lost.
   if (found.kind != file_kind::kFile) return std::nullopt;
-  if (pieces_.empty()) {
+  if (pieces_.empty() && !every_piece_) {
     if (!found.is_link && found.links <= 1) return std::nullopt;
     for (std::int64_t earlier = 0; earlier < number; ++earlier) {
       file_facts facts;
@@ -77,8 +111,13 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
   }
   auto piece = pieces_.emplace(place_of(found), number);
   if (piece.second) return std::nullopt;
-  return "it is " + quote_name(name_of_(piece.first->second)) +
-         ", a piece of this run";
+  const std::string earlier = name_of_(piece.first->second);
+  // The earlier piece's file is gone, and its number given to this one.
+  if (!still(earlier, place_of(found))) {
+    piece.first->second = number;
+    return std::nullopt;
+  }
+  return "it is " + quote_name(earlier) + kPieceOfThisRun;
 }
 
 std::optional<std::int64_t> piece_guard::piece_at(
@@ -90,9 +129,20 @@ std::optional<std::int64_t> piece_guard::piece_at(
 
 void piece_failures::tell(const stream_failure& failed) {
   if (failed.empty()) return;
-  std::string key = std::string(failed.verb) + '\0' + failed.reason;
-  auto found = index_.emplace(std::move(key), alike_.size());
-  if (found.second) alike_.push_back({failed.verb, failed.reason, 0, ""});
+  // Alike: the reasons are equal once the file each quotes (from its first
+  // quote mark to its last) is taken out.
+  std::string kind = failed.reason;
+  const std::size_t quote = kind.find('\'');
+  if (quote != std::string::npos && kind.rfind('\'') > quote) {
+    kind.erase(quote, kind.rfind('\'') + 1 - quote);
+  }
+  auto found =
+      index_.emplace(std::string(failed.verb) + '\0' + kind, alike_.size());
+  if (found.second) {
+    const bool piece = kind == "it is " + std::string(kPieceOfThisRun);
+    alike_.push_back(
+        {failed.verb, piece ? kEarlierPiece : failed.reason, 0, ""});
+  }
   alike& a = alike_[found.first->second];
   if (++a.met <= kToldAlike) {
     report_(failed.message());
@@ -167,7 +217,10 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
     refused_ = guard_.admit(number, found);
   }
   shown_ = label_ + made_as(name, found);
-  where_ = link_clause(found) + (refused_ ? ", would fail"
+  const char* fails = found.kind == file_kind::kSocket
+                          ? ", into a socket, would fail"
+                          : ", would fail";
+  where_ = link_clause(found) + (refused_ ? fails
                                  : exists ? written_into(found)
                                           : ", new");
   counted_.bytes = 0;

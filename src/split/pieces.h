@@ -50,24 +50,35 @@ class piece_guard {
   bool keeps(const file_id& id) const;
 
  private:
+  // A file kept by its identity. A file the run holds open keeps its number;
+  // one known by name (`name`) may be gone and its number given again, so
+  // the name is looked at again before a piece is refused as it.
   struct kept_file {
     file_id id;
     const char* reason;
+    const char* name = nullptr;
   };
+
+  // Whether `name` still leads to `place` (place_of).
+  bool still(const std::string& name, const std::string& place);
 
   platform& os_;
   piece_namer name_of_;
   std::vector<kept_file> kept_;
   std::optional<file_id> answers_;
-  // The place of each piece (place_of) and the first piece there: only a
-  // link or a hard-linked file can lead one piece into another's, so until
-  // one is met it stays empty and the earlier pieces are looked up then.
+  // The place of each piece (place_of) and the first piece there. In one
+  // folder only a link or a hard-linked file can lead one piece into
+  // another's, so until one is met it stays empty and the earlier pieces are
+  // looked up then; pieces in several folders fill it at once.
   std::unordered_map<std::string, std::int64_t> pieces_;
+  bool every_piece_ = false;
 };
 
-// Tells the failures of the pieces. A failure alike in verb and reason (a
-// missing folder, a full disk) is told kToldAlike times, then counted;
-// finish() tells the counts in the order the failures first came.
+// Tells the failures of the pieces. Failures alike in verb and reason (a
+// missing folder, a full disk), the file a reason quotes aside, are told
+// kToldAlike times, then counted; finish() tells the counts in the order the
+// failures first came, a reason that names an earlier piece in words that
+// name none.
 class piece_failures {
  public:
   static constexpr std::int64_t kToldAlike = 10;
@@ -80,7 +91,7 @@ class piece_failures {
  private:
   struct alike {
     std::string verb;
-    std::string reason;
+    std::string reason;  // as first told, or naming no piece
     std::int64_t met = 0;
     std::string last;  // the label of the last piece counted
   };

@@ -47,11 +47,16 @@ const std::string kThree = "initializing.\r\nstart\r\n3 files has made.";
 // that piece is refused and the file is left as it was; every other piece
 // is made as usual.
 TEST(PieceGuard, RefusesWhatMustBeKept) {
+  const char kFolders[] = "in.txt\np\nK\nd/out.txt\n";
+  const std::string answered =
+      "start\r\n3 files has made." + quorle_cut_test::labels();
   const struct {
     const char* label;
     std::function<void(memory_platform&)> arrange;
     files after;  // besides the settings file and the input
     std::string report;
+    const char* ini = kIni;  // none: standard input gives the answers
+    std::string out = kThree;
   } cases[] = {
       {"the input, under another name",
        [](memory_platform& os) { os.same_file["p0001.txt"] = "in.txt"; },
@@ -104,14 +109,54 @@ TEST(PieceGuard, RefusesWhatMustBeKept) {
        },
        {{"p0001.txt", "a"}, {"p0002.txt", "Kc"}},
        "cannot create 'p0001.txt': it is 'p0000.txt', a piece of this run"},
+      // The extension d/out.txt, and p0002.d a folder link to p0000.d.
+      {"an earlier piece, through a folder link between pieces",
+       [](memory_platform& os) {
+         os.same_file["p0002.d/out.txt"] = "p0000.d/out.txt";
+       },
+       {{"p0000.d/out.txt", "a"}, {"p0001.d/out.txt", "Kb"}},
+       "cannot create 'p0002.d/out.txt': it is 'p0000.d/out.txt', a piece of "
+       "this run",
+       kFolders},
+      // quorle_cut < p0000.txt
+      {"the file standard input gave the answers from",
+       [](memory_platform& os) {
+         os.standard_input_data = os.files["p0000.txt"] = "in.txt p K txt\n";
+         os.standard_input_file = "p0000.txt";
+       },
+       {{"p0000.txt", "in.txt p K txt\n"},
+        {"p0001.txt", "Kb"},
+        {"p0002.txt", "Kc"}},
+       "cannot create 'p0000.txt': it is standard input, which gave the "
+       "answers",
+       nullptr,
+       answered},
+      // quorle_cut >> in.txt: no piece would be safe from the run's reading.
+      {"the input, as standard output",
+       [](memory_platform& os) { os.standard_output_file = "in.txt"; },
+       {},
+       "cannot open 'in.txt': it is standard output",
+       kIni,
+       "initializing.\r\n0 files has made."},
+      {"a socket",
+       [](memory_platform& os) { os.kinds["p0001.txt"] = file_kind::kSocket; },
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is a socket"},
   };
   for (const auto& c : cases) {
-    outcome r = run_with(c.arrange);
+    outcome r = run_with([&c](memory_platform& os) {
+      if (c.ini == nullptr) {
+        os.files.erase(kSettingsFile);
+      } else {
+        os.files[kSettingsFile] = c.ini;
+      }
+      c.arrange(os);
+    });
     files want = c.after;
-    want[kSettingsFile] = kIni;
+    if (c.ini != nullptr) want[kSettingsFile] = c.ini;
     want["in.txt"] = kInput;
     EXPECT_EQ(r.after, want) << c.label;
-    EXPECT_EQ(r.out, kThree) << c.label;
+    EXPECT_EQ(r.out, c.out) << c.label;
     EXPECT_EQ(r.reports, std::vector<std::string>{c.report}) << c.label;
   }
 }
@@ -183,6 +228,20 @@ TEST(PieceGuard, TakesWhatNeedNotBeKept) {
        }},
       {"standard output a pipe, standard error a terminal",
        [](memory_platform&) {}},
+      // An editor saves the settings file by a rename during the run, and a
+      // piece gets the number the old file had.
+      {"the settings file's number, freed and given to a piece",
+       [](memory_platform& os) {
+         os.fault["p0001.txt"].saved_by_rename = kSettingsFile;
+       }},
+      // The pieces are remembered once a link is met; then another program
+      // saves the first piece anew.
+      {"an earlier piece's number, freed and given to a later piece",
+       [](memory_platform& os) {
+         os.files["p0000.txt"] = "old";
+         os.link_count["p0000.txt"] = 2;
+         os.fault["p0002.txt"].saved_by_rename = "p0000.txt";
+       }},
   };
   for (const auto& c : cases) {
     outcome r = run_with(c.arrange);
@@ -256,6 +315,29 @@ TEST(PieceFailures, TheSameReasonWithAnotherVerbIsAnotherFailure) {
   EXPECT_EQ(r.reports[21],
             "2 more pieces could not be written: No space left on device (the "
             "last 'p0023.txt')");
+}
+
+// Refusals that name each another earlier piece are alike all the same:
+// counted after ten, and the count tells what they share.
+TEST(PieceFailures, RefusalsAsEarlierPiecesFoldWhateverPieceTheyName) {
+  std::string input;
+  for (int i = 0; i < 23; ++i) input += "K\n";
+  outcome r = run_with([&input](memory_platform& os) {
+    os.files["in.txt"] = input;
+    for (int i = 1; i < 24; i += 2) {
+      char name[16], earlier[16];
+      std::snprintf(name, sizeof name, "p%04d.txt", i);
+      std::snprintf(earlier, sizeof earlier, "p%04d.txt", i - 1);
+      os.symbolic_links[name] = earlier;
+    }
+  });
+  ASSERT_EQ(r.reports.size(), 11u);
+  EXPECT_EQ(
+      r.reports[9],
+      "cannot create 'p0019.txt': it is 'p0018.txt', a piece of this run");
+  EXPECT_EQ(r.reports[10],
+            "2 more pieces could not be created: it is an earlier piece of "
+            "this run (the last 'p0023.txt')");
 }
 
 // Memory that runs out is told in one line that names what was being read,

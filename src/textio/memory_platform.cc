@@ -231,13 +231,23 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
     return nullptr;
   }
   const std::string file = resolve(name);
+  if (!f.saved_by_rename.empty() && !exists(file)) {
+    const file_id freed = facts_of(f.saved_by_rename).id;
+    ids[resolve(f.saved_by_rename)] = {freed.volume, ~freed.index};
+    ids[file] = freed;
+  }
   *facts = facts_of(name);
   if (!fault[file].write_denied.empty()) {
     error->reason = fault[file].write_denied;
     return nullptr;
   }
+  facts->created = !exists(file) && symbolic_links.count(name) == 0;
   if (exists(file) && facts->kind == file_kind::kFolder) {
     error->reason = kFolder;
+    return nullptr;
+  }
+  if (facts->kind == file_kind::kSocket) {
+    error->reason = "No such device or address";
     return nullptr;
   }
   return std::make_unique<memory_output>(&files[file], f.write_limit,
@@ -260,6 +270,15 @@ bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
     error->reason = kFolder;
     return false;
   }
+  return true;
+}
+
+bool memory_platform::system_remove(const char* c_name, os_error* error) {
+  if (files.erase(c_name) == 0) {
+    *error = missing();
+    return false;
+  }
+  removed.push_back(c_name);
   return true;
 }
 

@@ -62,6 +62,10 @@ class memory_platform : public platform {
     // The size the open tells, where another program changes the file while
     // it is read: the bytes read are then those in `files`.
     std::size_t opened_size = kNever;
+    // Just before this file is created, another program saves the file of
+    // this name by a rename (as an editor does): that file gets a new number,
+    // and the one it had is freed and given to the file created here.
+    std::string saved_by_rename;
   };
   std::map<std::string, faults> fault;  // by file name
 
@@ -103,8 +107,10 @@ class memory_platform : public platform {
   // What use_utf8_names() was told last.
   bool utf8_names = false;
 
-  // Every name that open_write() was asked for, in order.
+  // Every name that open_write() was asked for, in order, and that remove()
+  // removed.
   std::vector<std::string> created;
+  std::vector<std::string> removed;
 
   byte_source& standard_input() override;
   byte_sink& standard_output() override;
@@ -123,6 +129,7 @@ class memory_platform : public platform {
                                                  os_error* error) override;
   bool system_look_up(const char* name, file_facts* facts,
                       os_error* error) override;
+  bool system_remove(const char* name, os_error* error) override;
 
  private:
   // The name of the file that `name` leads to, through any links.

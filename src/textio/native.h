@@ -16,13 +16,14 @@ namespace native {
 using handle = std::intptr_t;
 constexpr handle kNoHandle = -1;
 
-// As platform::open_read, open_write and look_up, on a name without NUL; the
-// opens fail with kNoHandle.
+// As platform::open_read, open_write, look_up and remove, on a name without
+// NUL; the opens fail with kNoHandle.
 handle open_read(const char* name, file_facts* facts, os_error* error);
 // The size of an opened regular file as it is now.
 bool size_now(handle h, std::uint64_t* size);
 handle open_write(const char* name, file_facts* facts, os_error* error);
 bool look_up(const char* name, file_facts* facts, os_error* error);
+bool remove(const char* name, os_error* error);
 
 handle standard(standard_stream which);
 bool standard_facts(standard_stream which, file_facts* facts);

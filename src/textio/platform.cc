@@ -123,6 +123,9 @@ class system_platform : public platform {
                       os_error* error) override {
     return native::look_up(name, facts, error);
   }
+  bool system_remove(const char* name, os_error* error) override {
+    return native::remove(name, error);
+  }
 
  private:
   console_stream* console(standard_stream which) {
@@ -159,6 +162,10 @@ bool platform::look_up(const std::string& name, file_facts* facts,
   if (!fits_system(name, error)) return false;
   *facts = file_facts();
   return system_look_up(name.c_str(), facts, error);
+}
+
+bool platform::remove(const std::string& name, os_error* error) {
+  return fits_system(name, error) && system_remove(name.c_str(), error);
 }
 
 platform& native_platform() {

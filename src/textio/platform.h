@@ -33,7 +33,8 @@ enum class file_kind {
   kFolder,
   kFifo,    // a FIFO or a pipe
   kDevice,  // such as /dev/null, a terminal or a console
-  kOther,   // a socket say
+  kSocket,  // a Unix socket, which no open can write to
+  kOther,
 };
 
 // What the system tells of a file it opened or looked up.
@@ -53,6 +54,7 @@ struct file_facts {
   // Where the name leads to nothing: the full path of the file an open would
   // make, after every link and as the system spells it; its id stays zero.
   std::string made_at;
+  bool created = false;  // open_write made the file, which was not there
 };
 
 // Why an operation failed, in the system's words; where it has none that fits
@@ -109,8 +111,9 @@ class platform {
   std::unique_ptr<input_file> open_read(const std::string& name,
                                         os_error* error);
 
-  // Opens `name` for writing, or creates it, and tells what it opened; it
-  // empties nothing, and a FIFO without a reader fails. nullptr on failure.
+  // Opens `name` for writing, or creates it where nothing is (facts->created),
+  // and tells what it opened; it empties nothing, and a FIFO without a reader
+  // fails. nullptr on failure; facts->kind tells a socket it could not open.
   std::unique_ptr<output_file> open_write(const std::string& name,
                                           file_facts* facts, os_error* error);
 
@@ -119,6 +122,9 @@ class platform {
   // link to nothing, made_at where), else false with the reason open_write
   // would fail with; a refused access is told in write_denied.
   bool look_up(const std::string& name, file_facts* facts, os_error* error);
+
+  // Removes the name of a file; false with the reason.
+  bool remove(const std::string& name, os_error* error);
 
   virtual byte_source& standard_input() = 0;
   virtual byte_sink& standard_output() = 0;
@@ -148,6 +154,7 @@ class platform {
                                                          os_error* error) = 0;
   virtual bool system_look_up(const char* name, file_facts* facts,
                               os_error* error) = 0;
+  virtual bool system_remove(const char* name, os_error* error) = 0;
 };
 
 // The platform of the running process, over the system calls of native.h.

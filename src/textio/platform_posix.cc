@@ -33,6 +33,7 @@ file_kind kind_of(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return file_kind::kFolder;
   if (S_ISFIFO(st.st_mode)) return file_kind::kFifo;
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return file_kind::kDevice;
+  if (S_ISSOCK(st.st_mode)) return file_kind::kSocket;
   return file_kind::kOther;
 }
 
@@ -121,27 +122,29 @@ bool size_now(handle h, std::uint64_t* size) {
 }
 
 handle open_write(const char* name, file_facts* facts, os_error* error) {
-  // No O_TRUNC: the file is looked at before it is emptied. O_NONBLOCK: a
-  // FIFO nobody reads fails with ENXIO instead of hanging the run. O_NOFOLLOW
-  // tells a symbolic link by ELOOP without a call of its own.
-  const int flags_of_open = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
-  int fd = ::open(name, flags_of_open | O_NOFOLLOW, 0666);
+  // O_EXCL first: a file made here is known as made by this run. No O_TRUNC:
+  // the file is looked at before it is emptied. O_NONBLOCK: a FIFO nobody
+  // reads fails with ENXIO instead of hanging the run. O_NOFOLLOW tells a
+  // symbolic link by ELOOP without a call of its own.
+  const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
+  facts->created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(name, flags | O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) {
     tell_link(name, facts);
-    fd = ::open(name, flags_of_open, 0666);
-  }
-  if (fd < 0) {
-    const int code = errno;
-    struct stat st;
-    failed(code, error);
-    error->no_reader =
-        code == ENXIO && ::stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
-    return kNoHandle;
+    fd = ::open(name, flags | O_CREAT, 0666);
   }
   struct stat st;
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-      ::fstat(fd, &st) != 0) {
+  if (fd < 0) {
+    const int error_number = errno;
+    // A socket, or a FIFO that nothing reads: what it is tells why.
+    if (error_number == ENXIO && ::stat(name, &st) == 0) tell_facts(st, facts);
+    failed(error_number, error);
+    error->no_reader = error_number == ENXIO && facts->kind == file_kind::kFifo;
+    return kNoHandle;
+  }
+  // Clears O_NONBLOCK, the one status flag set, without asking for them.
+  if (::fcntl(fd, F_SETFL, 0) != 0 || ::fstat(fd, &st) != 0) {
     return failed(errno, error, fd);
   }
   tell_facts(st, facts);
@@ -170,6 +173,12 @@ bool look_up(const char* name, file_facts* facts, os_error* error) {
   tell_facts(st, facts);
   facts->write_denied = denied(name, W_OK);
   return true;
+}
+
+bool remove(const char* name, os_error* error) {
+  if (::unlink(name) == 0) return true;
+  *error = posix_error(errno);
+  return false;
 }
 
 handle standard(standard_stream which) {

@@ -207,7 +207,8 @@ bool size_now(handle h, std::uint64_t* size) {
 }
 
 handle open_write(const char* name, file_facts* facts, os_error* error) {
-  // OPEN_ALWAYS, so that an existing file is looked at before it is emptied.
+  // OPEN_ALWAYS, so that an existing file is looked at before it is emptied;
+  // it tells in one step whether it made the file.
   HANDLE h =
       create_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
@@ -215,6 +216,7 @@ handle open_write(const char* name, file_facts* facts, os_error* error) {
     *error = win32_error(::GetLastError());
     return kNoHandle;
   }
+  facts->created = ::GetLastError() != ERROR_ALREADY_EXISTS;
   if (!look_at(h, facts, error)) {
     ::CloseHandle(h);
     return kNoHandle;
@@ -249,6 +251,19 @@ bool look_up(const char* name, file_facts* facts, os_error* error) {
     facts->write_denied = system_reason(ERROR_ACCESS_DENIED);
   }
   return true;
+}
+
+bool remove(const char* name, os_error* error) {
+  BOOL removed = FALSE;
+  std::wstring wide;
+  if (!utf8_names) {
+    removed = ::DeleteFileA(name);
+  } else if (widen(name, &wide)) {
+    removed = ::DeleteFileW(wide.c_str());
+  }
+  if (removed) return true;
+  *error = win32_error(::GetLastError());
+  return false;
 }
 
 handle standard(standard_stream which) {

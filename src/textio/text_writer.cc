@@ -19,18 +19,23 @@ void text_writer::open(platform& os, const std::string& name,
   os_error error;
   file_facts found;
   file_ = os.open_write(name, &found, &error);
-  if (file_ == nullptr) {
-    fail("create",
-         error.no_reader ? "it is a FIFO that nothing reads" : error.reason);
-    return;
+  // A socket opens for no one, but the check may know why better.
+  refusal refused;
+  if (check && (file_ != nullptr || found.kind == file_kind::kSocket)) {
+    refused = check(found);
   }
-  refusal refused = check ? check(found) : std::nullopt;
+  if (!refused && file_ == nullptr) {
+    refused =
+        error.no_reader ? "it is a FIFO that nothing reads" : error.reason;
+  }
   if (!refused && found.kind == file_kind::kFile && found.size != 0 &&
       !file_->truncate(&error)) {
     refused = error.reason;
   }
   if (refused) {
     file_.reset();
+    // What this open made, and nothing was written into, goes again.
+    if (found.created) os.remove(name, &error);
     fail("create", *refused);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,19 @@ TEST(TextWriter, NeverEmptiesAFileTheCheckRefuses) {
   EXPECT_EQ(os.files["in.txt"], "precious");
   EXPECT_EQ(writer.error().message(),
             "cannot create './in.txt': it is the input file");
+}
+
+// A refused open leaves no file that was not there before it: one it made
+// is removed, one that was there stays.
+TEST(TextWriter, ARefusedOpenRemovesOnlyTheFileItMade) {
+  memory_platform os;
+  os.files["there"] = "";
+  const auto refuse = [](const file_facts&) -> refusal { return "no"; };
+  text_writer writer;
+  writer.open(os, "made", refuse);
+  writer.open(os, "there", refuse);
+  EXPECT_EQ(os.files, (std::map<std::string, std::string>{{"there", ""}}));
+  EXPECT_EQ(os.removed, std::vector<std::string>{"made"});
 }
 
 }  // namespace
