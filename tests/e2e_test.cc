@@ -738,7 +738,8 @@ TEST_F(E2eTest, WindowsAnswersOnAPipeAndTheNullDeviceAsInput) {
 TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
   if (!windows_) GTEST_SKIP() << "code pages are Windows' own";
   const std::string started = "initializing.\r\nstart\r\n";
-  const std::string sho = "\xE7\xAB\xA0";  // 章 in UTF-8
+  const std::string sho = "\xE7\xAB\xA0";               // 章 in UTF-8
+  const std::string tesu = "\xEF\xBE\x83\xEF\xBD\xBD";  // ﾃｽ in UTF-8
   const struct {
     const char* label;
     std::string lang;  // LANG for the program, when set
@@ -756,12 +757,7 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
        0,
        started + "2 files has made.",
        "",
-       {{"\xEF\xBE\x83\xEF\xBD\xBD"
-         "0000.txt",
-         "a"},
-        {"\xEF\xBE\x83\xEF\xBD\xBD"
-         "0001.txt",
-         "Kb"}}},
+       {{tesu + "0000.txt", "a"}, {tesu + "0001.txt", "Kb"}}},
       {"a byte that is not UTF-8 in a piece name, the file marked as UTF-8",
        "",
        "\xEF\xBB\xBFin.txt\np\xFFq\nK\ntxt\n",
