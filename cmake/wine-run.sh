@@ -12,6 +12,23 @@
 # Wine keeps quiet (WINEDEBUG=-all), so that standard error holds only what
 # the program writes, and uses a prefix of its own, build/wine-prefix (or
 # $QUORLE_CUT_WINEPREFIX), set up once on first use.
+#
+# A program runs under a wineserver that this script started: the session
+# of --start, or else one that outlives its last program by $linger seconds.
+# The wineserver that Wine starts by itself is started by Debian's wineserver
+# script with -p0, and begins to shut down, its services with it, the moment
+# its last program ends; a program started the moment after, as a test suite
+# starts them one after another, meets a wineserver that goes away under it,
+# and wine ends with status 1, printing nothing or "wine client error:0:
+# recvmsg: Connection reset by peer".
+#
+# Wine runs with the addresses of its memory not randomized (setarch -R),
+# where setarch can do that. Debian's Wine has no preloader to keep the
+# addresses that Windows reserves free, so that now and then, about once in
+# a few thousand runs, the randomized heap of the loader lies on the page of
+# Windows' shared user data (0x7ffe0000); wine then ends with status 1
+# before the program starts, saying only, where WINEDEBUG lets it, "failed
+# to map the shared user data: c0000018".
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 WINEPREFIX=${QUORLE_CUT_WINEPREFIX:-$here/../build/wine-prefix}
@@ -23,8 +40,22 @@ if ! command -v wine >/dev/null 2>&1; then
   exit 127
 fi
 
-if [ "${1:-}" = --stop ]; then
+linger=15
+
+# The command that runs wine: setarch -R where it is allowed here.
+wine=wine
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  wine="setarch $(uname -m) -R wine"
+fi
+
+# Ends the wineserver of the prefix, if any, and waits until it is gone.
+stop_server() {
   wineserver --kill 2>/dev/null || true
+  wineserver --wait 2>/dev/null || true
+}
+
+if [ "${1:-}" = --stop ]; then
+  stop_server
   exit 0
 fi
 
@@ -34,7 +65,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   (
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      wineboot --init </dev/null >/dev/null 2>&1
+      $wine wineboot --init </dev/null >/dev/null 2>&1
       wineserver --wait
     fi
   ) 9>"$WINEPREFIX.lock"
@@ -46,10 +77,18 @@ case "${1:-}" in
     ;;
   --start)
     # Wine's services are started here, with their output elsewhere: started
-    # by a test, they would hold that test's output pipe open.
+    # by a test, they would hold that test's output pipe open. A wineserver
+    # left from earlier runs, which would not last, makes way for one that
+    # does.
+    stop_server
     wineserver --persistent
-    wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+    $wine cmd.exe /c exit </dev/null >/dev/null 2>&1
     exit 0
     ;;
 esac
-exec wine "$@"
+# Starts the wineserver unless one is running (then it ends with status 2),
+# and Wine's services with it, as --start does.
+if wineserver --persistent="$linger" </dev/null >/dev/null 2>&1; then
+  $wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+fi
+exec $wine "$@"

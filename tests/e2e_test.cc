@@ -1120,4 +1120,95 @@ TEST_F(E2eTest, DryRunNamesWhatWindowsMakesOfAName) {
                 {"p0001" + dot, "Kb"}});
 }
 
+// Windows: a pipe and a device are two files, never one. With the answers
+// on a pipe, an input named NUL, in any letter case and with any extension,
+// opens the null device, an empty input: one piece, empty, as the prompts
+// give no header and no footer.
+TEST_F(E2eTest, WindowsAnswersOnAPipeAndTheNullDeviceAsInput) {
+  if (!windows_) GTEST_SKIP() << "NUL names a device on Windows alone";
+  for (const std::string input : {"NUL", "nul.txt", "Nul.dat"}) {
+    put({});
+    result r = run({}, launch::feed::kPipe, input + " p K txt\r\n");
+    EXPECT_EQ(r.run.out, "start\r\n1 files has made." + labels()) << input;
+    EXPECT_EQ(r.run.err, "") << input;
+    EXPECT_EQ(r.run.status, 0) << input;
+    expect_files(input, r, {{"p0000.txt", ""}});
+  }
+}
+
+// Windows: the names of a settings file as they reach the system. Without a
+// byte order mark, names are UTF-8 only when every one of lines 1 to 4 that
+// is not ASCII is UTF-8, and never in a code page whose text can look like
+// UTF-8, as Shift-JIS (932) can; names that are UTF-8 are handed over as
+// Unicode whole, a byte that is not UTF-8 failing the name, and what the
+// program asks about a name goes to the system in the same form. Wine keeps
+// the Linux side's names as UTF-8: code page 932's half-width katakana
+// ﾃｽ (C3 BD, U+00FD in UTF-8) is EF BE 83 EF BD BD there, and code page
+// 1252's é and Ã¼ (the bytes E9 and C3 BC) are C3 A9 and C3 83 C2 BC.
+TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
+  if (!windows_) GTEST_SKIP() << "code pages are Windows' own";
+  const std::string started = "initializing.\r\nstart\r\n";
+  const std::string sho = "\xE7\xAB\xA0";               // 章 in UTF-8
+  const std::string tesu = "\xEF\xBE\x83\xEF\xBD\xBD";  // ﾃｽ in UTF-8
+  const struct {
+    const char* label;
+    std::string lang;  // LANG for the program, when set
+    std::string ini;
+    tree before;  // besides the settings file
+    int status;
+    std::string out;
+    std::string err;
+    tree made;
+  } cases[] = {
+      {"Shift-JIS names that are UTF-8 too, Japanese system",
+       "LANG=ja_JP.UTF-8",
+       "in.txt\r\n\xC3\xBD\r\nK\r\ntxt\r\n",
+       {{"in.txt", "a\nKb\n"}},
+       0,
+       started + "2 files has made.",
+       "",
+       {{tesu + "0000.txt", "a"}, {tesu + "0001.txt", "Kb"}}},
+      {"a byte that is not UTF-8 in a piece name, the file marked as UTF-8",
+       "",
+       "\xEF\xBB\xBFin.txt\np\xFFq\nK\ntxt\n",
+       {{"in.txt", "a\nKb\n"}},
+       1,
+       started + "2 files has made.",
+       "quorle_cut: cannot create 'p\xFFq0000.txt': No Unicode translation\r\n"
+       "quorle_cut: cannot create 'p\xFFq0001.txt': No Unicode translation\r\n",
+       {}},
+      {"a folder with a UTF-8 name as the input",
+       "",
+       sho + "dir\np\nK\ntxt\n",
+       {{sho + "dir/", ""}},
+       1,
+       "initializing.\r\n0 files has made.",
+       "quorle_cut: cannot open '" + sho + "dir': it is a folder\r\n",
+       {}},
+      {"a line of code page 1252 and a line that is UTF-8",
+       "",
+       "caf\xE9.txt\r\n\xC3\xBC-\r\nK\r\ntxt\r\n",
+       {{"caf\xC3\xA9.txt", "a\nKb\n"}},
+       0,
+       started + "2 files has made.",
+       "",
+       {{"\xC3\x83\xC2\xBC-0000.txt", "a"},
+        {"\xC3\x83\xC2\xBC-0001.txt", "Kb"}}},
+  };
+  for (const auto& c : cases) {
+    tree before = c.before;
+    before["quorle_cut.ini"] = c.ini;
+    put(before);
+    result r = run({}, launch::feed::kNull, "",
+                   c.lang.empty() ? std::vector<std::string>{}
+                                  : std::vector<std::string>{c.lang});
+    EXPECT_EQ(r.run.out, c.out) << c.label;
+    EXPECT_EQ(r.run.err, c.err) << c.label;
+    EXPECT_EQ(r.run.status, c.status) << c.label;
+    tree want = before;
+    want.insert(c.made.begin(), c.made.end());
+    expect_files(c.label, r, want);
+  }
+}
+
 }  // namespace
