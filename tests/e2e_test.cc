@@ -1130,7 +1130,10 @@ TEST_F(E2eTest, WindowsAnswersOnAPipeAndTheNullDeviceAsInput) {
     put({});
     result r = run({}, launch::feed::kPipe, input + " p K txt\r\n");
     EXPECT_EQ(r.run.out, "start\r\n1 files has made." + labels()) << input;
-    EXPECT_EQ(r.run.err, "") << input;
+    // An empty input holds no keyword, which is warned of.
+    EXPECT_EQ(r.run.err, "quorle_cut: warning: no line of '" + input +
+                             "' holds the keyword 'K'\r\n")
+        << input;
     EXPECT_EQ(r.run.status, 0) << input;
     expect_files(input, r, {{"p0000.txt", ""}});
   }
