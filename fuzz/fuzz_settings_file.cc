@@ -3,9 +3,10 @@
 // The six values must be those that the file's text gives when it is cut by
 // hand (lines 1 to 4, then the header up to the first '%' and the footer up
 // to the next, after a UTF-8 byte order mark), "initializing." must be
-// written, a file that starts with a UTF-16 byte order mark must be refused
-// with no value read, and a read error must be reported exactly when the
-// values needed the bytes that it withheld.
+// written, a file of UTF-16 text (a byte order mark, or NUL bytes at every
+// other place of the first line) must be refused with no value read, and a read
+// error must be reported exactly when the values needed the bytes that it
+// withheld.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,6 +66,24 @@ quorle_cut::settings model_settings(model_reader& file) {
   return s;
 }
 
+// UTF-16 text by its NUL bytes, as the reader tells it from the first 512
+// characters: at every other place of the first line, which is even in
+// length, or odd where it is big-endian and its LF's NUL comes before it.
+bool looks_utf16(const std::string& text) {
+  const std::string head = text.substr(0, 512);
+  const std::size_t lf = head.find('\n');
+  const std::string line = head.substr(0, lf);
+  if (line.size() < 2) return false;
+  const bool big = line[0] == '\0';
+  if (line.size() % 2 != (big && lf != std::string::npos ? 1u : 0u)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if ((line[i] == '\0') != (i % 2 == (big ? 0u : 1u))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -89,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The bytes before the error are all that the reader can see.
   const std::string seen = raw.substr(0, fail_at);
   std::string text = quorle_cut_test::text_mode(seen);
-  const bool utf16 =
-      text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0;
+  const bool utf16 = text.rfind("\xFF\xFE", 0) == 0 ||
+                     text.rfind("\xFE\xFF", 0) == 0 || looks_utf16(text);
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   model_reader file(utf16 ? std::string() : text);
   quorle_cut::settings want = model_settings(file);
