@@ -9,7 +9,6 @@
 namespace quorle_cut {
 namespace {
 
-// Ends the header, and then the footer.
 constexpr char kValueEnd = '%';
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -57,9 +56,8 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-// A file without a byte order mark is UTF-8 text when lines 1 to 4 are UTF-8
-// and not ASCII alone, and the code page is not one of two-byte characters
-// (Windows' Japanese, Chinese and Korean), whose text can look like UTF-8.
+// Without a byte order mark: lines 1 to 4 are UTF-8, not ASCII alone, and the
+// code page is not one of two-byte characters, whose text can look like UTF-8.
 bool looks_like_utf8(platform& os, const settings& values) {
   const std::string* lines[] = {&values.input_file, &values.output_file,
                                 &values.cut_keyword, &values.output_ext};
@@ -73,10 +71,8 @@ bool looks_like_utf8(platform& os, const settings& values) {
   return !ascii && page != 932 && page != 936 && page != 949 && page != 950;
 }
 
-// UTF-16 text, by its mark or, without one, by the NUL bytes that stand at
-// every other place of its first line (its ASCII characters' other half),
-// up to the byte of its LF, whose NUL comes after it (little-endian) or
-// before it (big-endian).
+// By its mark, or by the NUL at every other byte of its first line (the other
+// half of its ASCII characters), up to the LF's byte.
 bool is_utf16(std::string_view head) {
   for (std::string_view mark : kUtf16Marks) {
     if (head.substr(0, mark.size()) == mark) return true;
@@ -106,8 +102,6 @@ std::string empty_values(int given) {
   return list + (given == 3 ? " is empty" : " are empty");
 }
 
-// What the file held of what it should: lines 1 to 4, and a '%' that ends
-// the header.
 struct file_shape {
   int lines = 0;
   bool header_ended = false;
@@ -191,12 +185,11 @@ settings_loader::~settings_loader() {
 
 settings settings_loader::load(const report_fn& report, settings_origin* origin,
                                const report_fn& warn) {
-  const report_fn& warn_or_not = warn ? warn : [](const std::string&) {};
   *origin = settings_origin();
   settings values;
   if (opened_) {
     origin->from_file = true;
-    read_file(os_, file_, report, warn_or_not, &values, origin);
+    read_file(os_, file_, report, warn, &values, origin);
     return values;
   }
   if (!file_.not_found()) {
@@ -204,7 +197,6 @@ settings settings_loader::load(const report_fn& report, settings_origin* origin,
     origin->file_unopened = true;
   }
   const int given = prompt_settings(con_, &values);
-  // The answers before a read error may be cut short too.
   const text_reader& answers = con_.standard_input();
   if (!answers.error().empty()) {
     origin->usable = false;
@@ -212,8 +204,8 @@ settings settings_loader::load(const report_fn& report, settings_origin* origin,
   } else {
     if (con_.reads_characters()) take_typed(os_, report, &values, origin);
     if (given > 0 && given < 4) {
-      warn_or_not(answers.label() + " gave " + std::to_string(given) +
-                  " answers of 4: " + empty_values(given));
+      warn(answers.label() + " gave " + std::to_string(given) +
+           " answers of 4: " + empty_values(given));
     }
   }
   return values;
