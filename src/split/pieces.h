@@ -124,6 +124,7 @@ class piece_sink {
     std::uint64_t bytes = 0;
   };
 
+  // A line of the dry run's list; nothing in a run.
   void tell(const std::string& line);
   // The piece of this run written into what `found` is, if any.
   std::optional<std::int64_t> piece_in(const file_facts& found) const;
@@ -136,7 +137,7 @@ class piece_sink {
   std::string label_;        // the piece's name, quoted
   std::string shown_;        // the label, and the name the system makes it as
   std::string where_;        // ", new", ", into a FIFO", ...
-  refusal refused_;          // why the run would fail to create it
+  refusal refused_;          // why a dry run foresees that its open fails
   std::int64_t number_ = 0;  // of the piece begun
   // The pieces whose file could not be made, in order.
   std::vector<std::int64_t> not_made_;
