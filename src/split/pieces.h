@@ -108,10 +108,9 @@ class piece_sink {
   void begin(std::int64_t number, const std::string& name, text_writer& piece);
   void end(text_writer& piece);
 
-  // The files named as piece `next` and on, for as long as they follow one
-  // another: one the run leaves (a link to nothing too), or one a piece is
-  // written into through another name, which is no left-over. A dry run
-  // lists each.
+  // The files named as piece `next` and on while one follows another: each
+  // one the run leaves (a link to nothing too), or one a piece is written
+  // into through another name, no left-over. A dry run lists each.
   left_over find_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:

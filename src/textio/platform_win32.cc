@@ -66,10 +66,7 @@ std::string system_reason(DWORD code) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
           FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason;
-  if (size > 0 && text != nullptr) {
-    reason = narrow(utf8_names ? CP_UTF8 : CP_ACP, text, size);
-  }
+  std::string reason = narrow(utf8_names ? CP_UTF8 : CP_ACP, text, size);
   if (text != nullptr) ::LocalFree(text);
   for (char& c : reason) {
     if (c == '\r' || c == '\n') c = ' ';
