@@ -201,12 +201,12 @@ settings settings_loader::load(const report_fn& report, settings_origin* origin,
   if (!answers.error().empty()) {
     origin->usable = false;
     report(answers.error());
-  } else {
-    if (con_.reads_characters()) take_typed(os_, report, &values, origin);
-    if (given > 0 && given < 4) {
-      warn(answers.label() + " gave " + std::to_string(given) +
-           " answers of 4: " + empty_values(given));
-    }
+    return values;
+  }
+  if (con_.reads_characters()) take_typed(os_, report, &values, origin);
+  if (given > 0 && given < 4) {
+    warn(answers.label() + " gave " + std::to_string(given) +
+         " answers of 4: " + empty_values(given));
   }
   return values;
 }

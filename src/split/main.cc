@@ -67,7 +67,7 @@ void tell(const std::string& message) {
 int print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    tell(std::string("cannot write standard output: ") + std::strerror(errno));
+    tell(quorle_cut::failure("write", "standard output", std::strerror(errno)));
     return kRunFailed;
   }
   return kSuccess;
