@@ -66,18 +66,15 @@ bool text_writer::flush() {
 
 void text_writer::put(const char* data, std::size_t size) {
   if (failed_) return;
-  if (size <= capacity_ - size_) {
-    std::memcpy(buffer_.get() + size_, data, size);
-    size_ += size;
-    return;
+  if (size > capacity_ - size_) {
+    if (!flush()) return;
+    if (size >= capacity_) {
+      send(sink_, data, size);
+      return;
+    }
   }
-  if (!flush()) return;
-  if (size >= capacity_) {
-    send(sink_, data, size);
-    return;
-  }
-  std::memcpy(buffer_.get(), data, size);
-  size_ = size;
+  std::memcpy(buffer_.get() + size_, data, size);
+  size_ += size;
 }
 
 void text_writer::write_text(std::string_view text) {
