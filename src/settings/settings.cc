@@ -12,7 +12,6 @@ namespace {
 constexpr char kValueEnd = '%';
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16Marks[] = {"\xFF\xFE", "\xFE\xFF"};
 constexpr char kUtf16Text[] = "it is UTF-16 text; save it as UTF-8 text";
 
 // The first byte at or after `at` that is not ASCII, or the end: eight bytes
@@ -74,9 +73,8 @@ bool looks_like_utf8(platform& os, const settings& values) {
 // By its mark, or by the NUL at every other byte of its first line (the other
 // half of its ASCII characters), up to the LF's byte.
 bool is_utf16(std::string_view head) {
-  for (std::string_view mark : kUtf16Marks) {
-    if (head.substr(0, mark.size()) == mark) return true;
-  }
+  const std::string_view mark = head.substr(0, 2);
+  if (mark == "\xFF\xFE" || mark == "\xFE\xFF") return true;
   const std::size_t lf = head.find(kLf);
   const std::string_view line = head.substr(0, lf);
   if (line.size() < 2) return false;
