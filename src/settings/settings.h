@@ -33,7 +33,7 @@ struct settings_origin {
 };
 
 // Opens the settings file when made; when left, says "initializing." if that
-// open succeeded, whatever reading met.
+// open succeeded, whatever reading met, memory that ran out included.
 class settings_loader {
  public:
   settings_loader(platform& os, console& con);
