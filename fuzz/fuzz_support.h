@@ -33,7 +33,7 @@ inline quorle_cut::settings load_as_a_run(quorle_cut::memory_platform& os,
   quorle_cut::settings got;
   {
     quorle_cut::settings_loader loader(os, con);
-    got = loader.load(report, &origin);
+    got = loader.load(report, &origin, [](const std::string&) {});
   }
   con.finish(report);
   return got;

@@ -9,11 +9,9 @@
 namespace quorle_cut {
 namespace {
 
-// Ends the header, and then the footer.
 constexpr char kValueEnd = '%';
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16Marks[] = {"\xFF\xFE", "\xFE\xFF"};
 constexpr char kUtf16Text[] = "it is UTF-16 text; save it as UTF-8 text";
 
 // The first byte at or after `at` that is not ASCII, or the end: eight bytes
@@ -57,9 +55,8 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-// A file without a byte order mark is UTF-8 text when lines 1 to 4 are UTF-8
-// and not ASCII alone, and the code page is not one of two-byte characters
-// (Windows' Japanese, Chinese and Korean), whose text can look like UTF-8.
+// Without a byte order mark: lines 1 to 4 are UTF-8, not ASCII alone, and the
+// code page is not one of two-byte characters, whose text can look like UTF-8.
 bool looks_like_utf8(platform& os, const settings& values) {
   const std::string* lines[] = {&values.input_file, &values.output_file,
                                 &values.cut_keyword, &values.output_ext};
@@ -73,14 +70,11 @@ bool looks_like_utf8(platform& os, const settings& values) {
   return !ascii && page != 932 && page != 936 && page != 949 && page != 950;
 }
 
-// UTF-16 text, by its mark or, without one, by the NUL bytes that stand at
-// every other place of its first line (its ASCII characters' other half),
-// up to the byte of its LF, whose NUL comes after it (little-endian) or
-// before it (big-endian).
+// By its mark, or by the NUL at every other byte of its first line (the other
+// half of its ASCII characters), up to the LF's byte.
 bool is_utf16(std::string_view head) {
-  for (std::string_view mark : kUtf16Marks) {
-    if (head.substr(0, mark.size()) == mark) return true;
-  }
+  const std::string_view mark = head.substr(0, 2);
+  if (mark == "\xFF\xFE" || mark == "\xFE\xFF") return true;
   const std::size_t lf = head.find(kLf);
   const std::string_view line = head.substr(0, lf);
   if (line.size() < 2) return false;
@@ -106,8 +100,6 @@ std::string empty_values(int given) {
   return list + (given == 3 ? " is empty" : " are empty");
 }
 
-// What the file held of what it should: lines 1 to 4, and a '%' that ends
-// the header.
 struct file_shape {
   int lines = 0;
   bool header_ended = false;
@@ -191,12 +183,11 @@ settings_loader::~settings_loader() {
 
 settings settings_loader::load(const report_fn& report, settings_origin* origin,
                                const report_fn& warn) {
-  const report_fn& warn_or_not = warn ? warn : [](const std::string&) {};
   *origin = settings_origin();
   settings values;
   if (opened_) {
     origin->from_file = true;
-    read_file(os_, file_, report, warn_or_not, &values, origin);
+    read_file(os_, file_, report, warn, &values, origin);
     return values;
   }
   if (!file_.not_found()) {
@@ -204,17 +195,16 @@ settings settings_loader::load(const report_fn& report, settings_origin* origin,
     origin->file_unopened = true;
   }
   const int given = prompt_settings(con_, &values);
-  // The answers before a read error may be cut short too.
   const text_reader& answers = con_.standard_input();
   if (!answers.error().empty()) {
     origin->usable = false;
     report(answers.error());
-  } else {
-    if (con_.reads_characters()) take_typed(os_, report, &values, origin);
-    if (given > 0 && given < 4) {
-      warn_or_not(answers.label() + " gave " + std::to_string(given) +
-                  " answers of 4: " + empty_values(given));
-    }
+    return values;
+  }
+  if (con_.reads_characters()) take_typed(os_, report, &values, origin);
+  if (given > 0 && given < 4) {
+    warn(answers.label() + " gave " + std::to_string(given) +
+         " answers of 4: " + empty_values(given));
   }
   return values;
 }

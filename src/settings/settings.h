@@ -39,18 +39,15 @@ class settings_loader {
   settings_loader(platform& os, console& con);
   ~settings_loader();
 
-  // What load() reads: 'quorle_cut.ini', or standard input.
   const std::string& label() const {
     return opened_ ? file_.label() : con_.standard_input().label();
   }
 
-  // Lines 1 to 4 are the first four values, then the header up to the first
-  // '%' and the footer up to the next; missing values stay empty. Without the
-  // file, prompt_settings. Each failure is reported, and settings that are
-  // likely a mistake (too few values, a header without its '%') are warned
-  // of; *origin tells the rest.
+  // Lines 1 to 4, then the header and the footer, each up to a '%'; without
+  // the file, prompt_settings. Failures go to `report`, likely mistakes (too
+  // few values, a header without its '%') to `warn`.
   settings load(const report_fn& report, settings_origin* origin,
-                const report_fn& warn = report_fn());
+                const report_fn& warn);
 
  private:
   platform& os_;

@@ -28,7 +28,7 @@ class SettingsTest : public ::testing::Test {
     settings values;
     {
       settings_loader loader(*os_, con);
-      values = loader.load(report, &origin_);
+      values = loader.load(report, &origin_, [](const std::string&) {});
     }
     con.finish(report);
     stdout_ = os_->standard_output_data;

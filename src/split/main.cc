@@ -67,7 +67,7 @@ void tell(const std::string& message) {
 int print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    tell(std::string("cannot write standard output: ") + std::strerror(errno));
+    tell(quorle_cut::failure("write", "standard output", std::strerror(errno)));
     return kRunFailed;
   }
   return kSuccess;
@@ -100,25 +100,20 @@ int cut(quorle_cut::run_mode mode) {
   return failed ? kRunFailed : kSuccess;
 }
 
-bool is_help(const std::string& arg) {
-  return arg == "--help" || arg == "-h" || arg == "/?";
-}
-
-bool is_dry_run(const std::string& arg) {
-  return arg == "--dry-run" || arg == "-n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (is_help(arg)) return print(std::string(kUsage) + kSeeManual);
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
+      return print(std::string(kUsage) + kSeeManual);
+    }
     if (arg == "--version") return print("quorle_cut " QUORLE_CUT_VERSION "\n");
   }
   for (int i = 1; i < argc; ++i) {
-    if (is_dry_run(argv[i])) continue;
-    tell("unknown argument " + quorle_cut::quote_name(argv[i]));
+    const std::string arg = argv[i];
+    if (arg == "--dry-run" || arg == "-n") continue;
+    tell("unknown argument " + quorle_cut::quote_name(arg));
     std::fputs("Try 'quorle_cut --help' for more information.\n", stderr);
     return kUsageError;
   }

@@ -230,12 +230,8 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
 void piece_sink::end(text_writer& piece) {
   piece.close();
   const stream_failure failed =
-      preview_ != nullptr && refused_
-          ? stream_failure{"create", label_, *refused_}
-          : piece.error();
-  if (preview_ != nullptr) {
-    tell(shown_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
-  }
+      refused_ ? stream_failure{"create", label_, *refused_} : piece.error();
+  tell(shown_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
   failures_.tell(failed);
   if (std::string_view(failed.verb) == "create") not_made_.push_back(number_);
 }
@@ -252,10 +248,8 @@ left_over piece_sink::find_left_over(std::int64_t next,
         os_.look_up(name, &found, &error) && found.kind == file_kind::kFile;
     const std::optional<std::int64_t> piece = piece_in(found);
     if (piece) {
-      if (preview_ != nullptr) {
-        tell(quote_name(name) + ": written through " +
-             quote_name(name_of(*piece)));
-      }
+      tell(quote_name(name) + ": written through " +
+           quote_name(name_of(*piece)));
       continue;
     }
     // A link, or a file of its own: a name Windows reserves leads to the
@@ -265,9 +259,7 @@ left_over piece_sink::find_left_over(std::int64_t next,
     if (!found.is_link && !own) return found_all;
     if (found_all.count++ == 0) found_all.first = name;
     found_all.last = name;
-    if (preview_ != nullptr) {
-      tell(quote_name(name) + ": left from an earlier run");
-    }
+    tell(quote_name(name) + ": left from an earlier run");
   }
 }
 
@@ -281,7 +273,7 @@ std::optional<std::int64_t> piece_sink::piece_in(
 }
 
 void piece_sink::tell(const std::string& line) {
-  preview_->write_names_line(line);
+  if (preview_ != nullptr) preview_->write_names_line(line);
 }
 
 }  // namespace quorle_cut

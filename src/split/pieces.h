@@ -119,10 +119,9 @@ class piece_sink {
   void begin(std::int64_t number, const std::string& name, text_writer& piece);
   void end(text_writer& piece);
 
-  // The files named as piece `next` and on, for as long as they follow one
-  // another: one the run leaves (a link to nothing too), or one a piece is
-  // written into through another name, which is no left-over. A dry run
-  // lists each.
+  // The files named as piece `next` and on while one follows another: each
+  // one the run leaves (a link to nothing too), or one a piece is written
+  // into through another name, no left-over. A dry run lists each.
   left_over find_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:
@@ -135,6 +134,7 @@ class piece_sink {
     std::uint64_t bytes = 0;
   };
 
+  // A line of the dry run's list; nothing in a run.
   void tell(const std::string& line);
   // The piece of this run written into what `found` is, if any.
   std::optional<std::int64_t> piece_in(const file_facts& found) const;
@@ -147,7 +147,7 @@ class piece_sink {
   std::string label_;        // the piece's name, quoted
   std::string shown_;        // the label, and the name the system makes it as
   std::string where_;        // ", new", ", into a FIFO", ...
-  refusal refused_;          // why the run would fail to create it
+  refusal refused_;          // why a dry run foresees that its open fails
   std::int64_t number_ = 0;  // of the piece begun
   // The pieces whose file could not be made, in order.
   std::vector<std::int64_t> not_made_;

@@ -13,7 +13,7 @@ namespace {
 // every fourth byte costs what the two-way search does a byte.
 constexpr std::size_t kHeadStart = 4096;
 constexpr std::size_t kCostPerByte = 4;
-// Stopping the scan costs about a compare of this many bytes; compares start
+// A place looked at costs about a compare of this many bytes; compares start
 // with so many and double, so a near miss costs at most twice its match.
 constexpr std::size_t kFirstSpan = 16;
 // Places looked at one by one before memchr: a frequent byte costs no call.

@@ -29,8 +29,7 @@ class two_way_finder {
 // after block; the two-way search is set up at the first need and kept.
 class keyword_finder {
  public:
-  // Keeps a view of `keyword`, which must outlive the finder; find() is not
-  // for an empty one.
+  // Keeps a view of `keyword`, not empty, which must outlive the finder.
   explicit keyword_finder(std::string_view keyword);
 
   // The first occurrence in `text`, or npos. A keyword that ends in CR does
@@ -39,8 +38,7 @@ class keyword_finder {
 
   std::string_view keyword() const { return keyword_; }
 
-  // The bytes find() has compared, the first look at a place aside, which
-  // tests hold linear in the text; the two-way search counts two a byte.
+  // The bytes find() has compared after the first look at each place.
   std::size_t compared() const { return compared_; }
 
  private:

@@ -63,11 +63,9 @@ void console::read_word(std::string* field) {
 void console::finish(const report_fn& report) {
   console_out.flush();
   prompt_out.flush();
-  if (!console_out.error().empty()) {
-    report(console_out.error().message());
-  } else if (!prompt_out.error().empty()) {
-    report(prompt_out.error().message());
-  }
+  const stream_failure& failed =
+      console_out.error().empty() ? prompt_out.error() : console_out.error();
+  if (!failed.empty()) report(failed.message());
 }
 
 }  // namespace quorle_cut

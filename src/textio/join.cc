@@ -60,13 +60,10 @@ std::size_t join_rest(const char* data, std::size_t in, std::size_t size,
 }
 
 #if QUORLE_CUT_SSE2
-// The vector kernel over the operations of one width: ops::copy moves kWidth
-// bytes, ops::line_ends(at) marks those that go (bit i for at[i]), reading
-// at[kWidth] too; only addresses and masks pass between them, so the loop
-// builds for any processor, inlined or not. A block is copied whole, and the
-// bytes after its one run of dropped bytes (a CR LF, mostly) again over it;
-// several runs take a slower turn. No copy passes to[in + 2 * kWidth]: `out`
-// never passes `in`, and the loop stops 2 * kWidth before the end.
+// ops::copy moves kWidth bytes; ops::line_ends(at) marks those that go (bit i
+// for at[i]), reading at[kWidth] too. A block is copied whole, then the bytes
+// after its one run of dropped bytes again over it; several runs go slower.
+// `out` never passes `in`, and the loop stops 2 * kWidth before the end.
 template <class ops>
 std::size_t join_vector(const char* data, std::size_t size, char* to) {
   constexpr unsigned kWidth = ops::kWidth;

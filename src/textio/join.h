@@ -8,7 +8,6 @@
 
 namespace quorle_cut {
 
-// All give the same bytes.
 enum class join_kernel { kScalar, kSse2, kAvx2 };
 
 // Copies data[0, size) without its line ends (in_line_end()) to `to`, which

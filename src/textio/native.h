@@ -36,14 +36,12 @@ bool write(handle h, const char* data, std::size_t size, os_error* error);
 bool truncate(handle h, os_error* error);
 bool close(handle h, os_error* error);
 
-// A Windows console, read and written as characters (POSIX has none): what
-// is typed comes as UTF-8, and text goes out converted from what names are.
+// A Windows console, read and written as characters (see platform).
 bool is_character_console(standard_stream which);
 bool read_console_utf8(handle h, char* data, std::size_t size, std::size_t* got,
                        os_error* error);
 bool write_console(handle h, const char* data, std::size_t size,
                    os_error* error);
-// As platform::to_code_page.
 bool to_code_page(const std::string& utf8, std::string* bytes);
 
 unsigned code_page();

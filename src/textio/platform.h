@@ -1,6 +1,5 @@
 // The operating system as the program sees it: files, standard streams and
-// the code page. Abstract so that tests can inject faults in memory; it tells
-// facts only, and what may be done with a file is decided above it.
+// the code page; facts only, decided on above it. Tests use one in memory.
 #ifndef QUORLE_CUT_TEXTIO_PLATFORM_H_
 #define QUORLE_CUT_TEXTIO_PLATFORM_H_
 
@@ -12,7 +11,6 @@
 
 namespace quorle_cut {
 
-// Two names lead to one file when their ids are equal.
 struct file_id {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
@@ -98,8 +96,7 @@ class output_file : public byte_sink {
 
 enum class standard_stream { kInput, kOutput, kError };
 
-// A NUL byte would end a name early, so that it named another file: such a
-// name is refused before the system sees it.
+// A NUL byte would end a name early: the system never sees such a name.
 constexpr char kNulInName[] = "the name holds a NUL byte";
 
 class platform {

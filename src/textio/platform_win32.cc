@@ -32,16 +32,30 @@ std::string typed_left;
 
 HANDLE win32_handle(handle h) { return reinterpret_cast<HANDLE>(h); }
 
-std::string narrow(UINT page, const wchar_t* text, std::size_t size) {
+// `text` in code page `page`; with `lost`, a character the page lacks is not
+// made a look-alike, and *lost tells that there was one.
+std::string narrow(UINT page, const wchar_t* text, std::size_t size,
+                   BOOL* lost = nullptr) {
+  const DWORD flags = lost != nullptr ? WC_NO_BEST_FIT_CHARS : 0;
   const int length = static_cast<int>(size);
-  int n = ::WideCharToMultiByte(page, 0, text, length, nullptr, 0, nullptr,
-                                nullptr);
+  int n = ::WideCharToMultiByte(page, flags, text, length, nullptr, 0, nullptr,
+                                lost);
   std::string narrowed(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
   if (n > 0) {
-    ::WideCharToMultiByte(page, 0, text, length, &narrowed[0], n, nullptr,
+    ::WideCharToMultiByte(page, flags, text, length, &narrowed[0], n, nullptr,
                           nullptr);
   }
   return narrowed;
+}
+
+// Text in code page `page` as UTF-16; empty where `flags` refuse it.
+std::wstring wide_text(UINT page, DWORD flags, const char* text,
+                       std::size_t size) {
+  const int length = static_cast<int>(size);
+  int n = ::MultiByteToWideChar(page, flags, text, length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) ::MultiByteToWideChar(page, flags, text, length, &wide[0], n);
+  return wide;
 }
 
 // The system's message for `code`, worded as strerror's, in the form names
@@ -52,10 +66,7 @@ std::string system_reason(DWORD code) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
           FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason;
-  if (size > 0 && text != nullptr) {
-    reason = narrow(utf8_names ? CP_UTF8 : CP_ACP, text, size);
-  }
+  std::string reason = narrow(utf8_names ? CP_UTF8 : CP_ACP, text, size);
   if (text != nullptr) ::LocalFree(text);
   for (char& c : reason) {
     if (c == '\r' || c == '\n') c = ' ';
@@ -361,11 +372,8 @@ bool read_console_utf8(handle h, char* data, std::size_t size, std::size_t* got,
 
 bool write_console(handle h, const char* data, std::size_t size,
                    os_error* error) {
-  const UINT page = utf8_names ? CP_UTF8 : CP_ACP;
-  const int length = static_cast<int>(size);
-  int n = ::MultiByteToWideChar(page, 0, data, length, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) ::MultiByteToWideChar(page, 0, data, length, &wide[0], n);
+  const std::wstring wide =
+      wide_text(utf8_names ? CP_UTF8 : CP_ACP, 0, data, size);
   for (std::size_t done = 0; done < wide.size();) {
     DWORD written = 0;
     DWORD chunk =
@@ -381,28 +389,16 @@ bool write_console(handle h, const char* data, std::size_t size,
   return true;
 }
 
-// No best fit: a character the code page lacks is not made a look-alike.
 bool to_code_page(const std::string& utf8, std::string* bytes) {
-  bytes->clear();
   if (utf8.empty() || ::GetACP() == CP_UTF8) {
     *bytes = utf8;
     return true;
   }
-  const int units =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                            static_cast<int>(utf8.size()), nullptr, 0);
-  if (units <= 0) return false;
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                        static_cast<int>(utf8.size()), &wide[0], units);
+  const std::wstring wide =
+      wide_text(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), utf8.size());
   BOOL lost = FALSE;
-  int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
-                                units, nullptr, 0, nullptr, &lost);
-  if (n <= 0 || lost) return false;
-  bytes->resize(static_cast<std::size_t>(n));
-  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units,
-                        &(*bytes)[0], n, nullptr, nullptr);
-  return true;
+  *bytes = narrow(CP_ACP, wide.data(), wide.size(), &lost);
+  return !bytes->empty() && !lost;
 }
 
 unsigned code_page() { return ::GetACP(); }

@@ -134,7 +134,6 @@ std::size_t text_reader::translate(std::size_t from, std::size_t to) {
     if (out != in) std::memmove(b + out, b + in, cr - in);
     out += cr - in;
     if (cr == to) break;
-    // CR LF becomes LF; any other CR stays.
     bool pair = cr + 1 < to && b[cr + 1] == kLf;
     b[out++] = pair ? kLf : kCr;
     in = cr + (pair ? 2 : 1);

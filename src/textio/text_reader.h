@@ -31,9 +31,9 @@ class text_reader {
                        line_ends mode = line_ends::kTranslate,
                        std::size_t kept = 0);
 
-  // Opens an existing file; a failure (a missing file included) sets failed.
+  // A failure to open, a missing file included, sets failed.
   void open(platform& os, const std::string& name);
-  // Reads from a source the caller owns and keeps alive, e.g. standard input.
+  // Reads from a source the caller keeps alive, e.g. standard input.
   void attach(byte_source& source, const std::string& label) {
     source_ = &source;
     label_ = label;
@@ -43,7 +43,7 @@ class text_reader {
   // input. Meeting the end sets at_end, and failed too when no character was
   // taken; with a flag already set, sets failed and leaves *text empty.
   void read_until(std::string* text, char delimiter);
-  // Takes one character and discards it; failed as read_until.
+  // Discards one character; failed as read_until.
   void read_char();
 
   // For scanning in blocks: the characters read and not yet taken.
@@ -60,7 +60,6 @@ class text_reader {
 
   bool at_end() const { return at_end_; }
   bool failed() const { return failed_; }
-  // The open failed because the file does not exist.
   bool not_found() const { return not_found_; }
   const file_id& id() const { return id_; }
   // For a message: 'in.txt', standard input.
@@ -69,8 +68,7 @@ class text_reader {
 
  private:
   bool any_flag() const { return at_end_ || failed_; }
-  // more() without setting at_end.
-  bool read_more();
+  bool read_more();  // more() without setting at_end
   void check_unchanged();
   // Turns CR LF into LF in buffer_[from, to) and returns where it ends.
   std::size_t translate(std::size_t from, std::size_t to);

@@ -70,29 +70,22 @@ bool text_writer::flush() {
 }
 
 void text_writer::put(const char* data, std::size_t size) {
-  if (size <= capacity_ - size_) {
-    std::memcpy(buffer_.get() + size_, data, size);
-    size_ += size;
-    return;
+  if (failed_) return;
+  if (size > capacity_ - size_) {
+    if (!flush()) return;
+    if (size >= capacity_) {
+      send(sink_, data, size);
+      return;
+    }
   }
-  if (!flush()) return;
-  if (size >= capacity_) {
-    send(sink_, data, size);
-    return;
-  }
-  std::memcpy(buffer_.get(), data, size);
-  size_ = size;
+  std::memcpy(buffer_.get() + size_, data, size);
+  size_ += size;
 }
 
 void text_writer::write_text(std::string_view text) {
-  if (failed_) return;
-  for (;;) {
-    std::size_t lf = text.find(kLf);
-    if (lf == std::string_view::npos) break;
+  for (std::size_t lf; (lf = text.find(kLf)) != std::string_view::npos;) {
     put(text.data(), lf);
-    if (failed_) return;
     put(kCrLf.data(), kCrLf.size());
-    if (failed_) return;
     text.remove_prefix(lf + 1);
   }
   put(text.data(), text.size());

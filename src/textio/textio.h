@@ -18,9 +18,7 @@ namespace quorle_cut {
 constexpr std::size_t kFileBlock = 256 * 1024;
 
 // A read is placed so that address and file offset agree modulo this: what
-// is kept between reads (a keyword of many MiB) then moves by a multiple of
-// it, which the block copy does faster: a fifth off a 64 MiB keyword's cut
-// (bench/run.sh).
+// is kept between reads then moves by a multiple of it, a fifth faster.
 constexpr std::size_t kCopyAlign = 64;
 
 // How far past `at` a read from `offset` begins to be in step.
@@ -29,7 +27,7 @@ std::size_t in_step(const char* at, std::uint64_t offset);
 // Why a file may not be read or written, for a message; none when it may.
 using refusal = std::optional<std::string>;
 
-// Where a run's failure messages go, one line each.
+// Where a run's messages go, one line each.
 using report_fn = std::function<void(const std::string& message)>;
 
 // 'in.txt': control bytes show as \t, \n, \r or \xHH, so that a name cannot
