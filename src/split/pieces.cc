@@ -229,11 +229,18 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
 
 void piece_sink::end(text_writer& piece) {
   piece.close();
-  const stream_failure failed =
-      refused_ ? stream_failure{"create", label_, *refused_} : piece.error();
-  tell(shown_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
-  failures_.tell(failed);
-  if (std::string_view(failed.verb) == "create") not_made_.push_back(number_);
+  // A counted piece fails only as the run would, for the reason foreseen.
+  const bool counted = preview_ != nullptr;
+  if (counted) {
+    tell(shown_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
+    if (refused_) failures_.tell({"create", label_, *refused_});
+  } else {
+    failures_.tell(piece.error());
+  }
+  if (counted ? refused_.has_value()
+              : std::string_view(piece.error().verb) == "create") {
+    not_made_.push_back(number_);
+  }
 }
 
 left_over piece_sink::find_left_over(std::int64_t next,
