@@ -107,26 +107,32 @@ bool widen(const char* name, std::wstring* wide) {
   return true;
 }
 
+// The ANSI call on the name's bytes, or, once names are UTF-8, the wide one
+// on its text; `none` where the name is no UTF-8 text.
+template <class Result, class Ansi, class Wide>
+Result by_name(const char* name, Result none, Ansi ansi, Wide wide) {
+  if (!utf8_names) return ansi(name);
+  std::wstring text;
+  return widen(name, &text) ? wide(text.c_str()) : none;
+}
+
 HANDLE create_file(const char* name, DWORD access, DWORD share,
                    DWORD disposition, DWORD flags) {
-  if (!utf8_names) {
-    return ::CreateFileA(name, access, share, nullptr, disposition, flags,
-                         nullptr);
-  }
-  std::wstring wide;
-  if (!widen(name, &wide)) return INVALID_HANDLE_VALUE;
-  return ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags,
-                       nullptr);
+  return by_name(
+      name, INVALID_HANDLE_VALUE,
+      [&](const char* a) {
+        return ::CreateFileA(a, access, share, nullptr, disposition, flags,
+                             nullptr);
+      },
+      [&](const wchar_t* w) {
+        return ::CreateFileW(w, access, share, nullptr, disposition, flags,
+                             nullptr);
+      });
 }
 
 bool has_attribute(const char* name, DWORD attribute) {
-  DWORD attributes = INVALID_FILE_ATTRIBUTES;
-  std::wstring wide;
-  if (!utf8_names) {
-    attributes = ::GetFileAttributesA(name);
-  } else if (widen(name, &wide)) {
-    attributes = ::GetFileAttributesW(wide.c_str());
-  }
+  const DWORD attributes = by_name(name, INVALID_FILE_ATTRIBUTES,
+                                   ::GetFileAttributesA, ::GetFileAttributesW);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
@@ -265,14 +271,7 @@ bool look_up(const char* name, file_facts* facts, os_error* error) {
 }
 
 bool remove(const char* name, os_error* error) {
-  BOOL removed = FALSE;
-  std::wstring wide;
-  if (!utf8_names) {
-    removed = ::DeleteFileA(name);
-  } else if (widen(name, &wide)) {
-    removed = ::DeleteFileW(wide.c_str());
-  }
-  if (removed) return true;
+  if (by_name(name, FALSE, ::DeleteFileA, ::DeleteFileW)) return true;
   *error = win32_error(::GetLastError());
   return false;
 }
