@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -837,6 +838,107 @@ TEST_F(FaultTest, PieceThatIsAFifoWithASlowReaderGetsEveryByte) {
          "initializing.\r\nstart\r\n3 files has made.", "",
          {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}});
   EXPECT_EQ(compare_content(got, text(wrap(body))), "");
+}
+
+// Another program changes the input during the run: the run is held while
+// it writes piece 0 into a FIFO whose reader changes the input first. Each
+// change is told; the pieces hold the input as it was opened, up to where a
+// truncation ended it. A rewrite that keeps the size is told by its times.
+TEST_F(FaultTest, InputChangedDuringTheRunIsTold) {
+  std::string lines;
+  for (int i = 0; i < 40000; ++i) lines += std::string(99, 'b') + "\r\n";
+  const std::string input = lines + "Kc\r\n";
+  const std::string half = lines.substr(0, lines.size() / 2);
+  const std::string opened = std::to_string(input.size()) + " bytes when opened";
+  const struct {
+    const char* label;
+    int flags;  // of the other program's open
+    std::string written;
+    std::string err;
+    std::string out;
+    std::string piece0;
+    pieces made;
+  } cases[] = {
+      {"truncated and written again as it was, another modification time",
+       O_TRUNC, input,
+       opened + ", " + std::to_string(input.size()) + " read)\n",
+       "2 files has made.", lines,
+       {{"p0001.txt", text(wrap("Kc"))}, {"in.txt", text(input)}}},
+      {"appended to", O_APPEND, "Kd\r\n",
+       opened + ", " + std::to_string(input.size()) + " read)\n",
+       "2 files has made.", lines,
+       {{"p0001.txt", text(wrap("Kc"))}, {"in.txt", text(input + "Kd\r\n")}}},
+      {"truncated to half", O_TRUNC, half,
+       opened + ", " + std::to_string(half.size()) + " read)\n",
+       "1 files has made.", half, {{"in.txt", text(half)}}},
+  };
+  for (const auto& c : cases) {
+    put({{"quorle_cut.ini", file(ini())},
+         {"in.txt", file(input)},
+         {"p0000.txt", fifo()}});
+    state before = snapshot();
+    int fd = open((dir() + "/p0000.txt").c_str(),
+                  O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string got = aside() + "/from_fifo";
+    pid_t reader = fork();
+    if (reader == 0) {
+      alarm(kAlarmSeconds);
+      // A full pipe: the run waits in a write of piece 0, reading nothing.
+      const int full = fcntl(fd, F_GETPIPE_SZ);
+      for (int held = 0; ioctl(fd, FIONREAD, &held) == 0 && held < full;) {
+        usleep(1000);
+      }
+      const std::string in = dir() + "/in.txt";
+      const struct timespec long_ago[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+      int changed = open(in.c_str(), O_WRONLY | c.flags);
+      if (changed < 0 ||
+          write(changed, c.written.data(), c.written.size()) !=
+              static_cast<ssize_t>(c.written.size()) ||
+          futimens(changed, long_ago) != 0 || close(changed) != 0) {
+        _exit(2);
+      }
+      fcntl(fd, F_SETFL, 0);
+      std::FILE* out = std::fopen(got.c_str(), "wb");
+      char buffer[4096];
+      ssize_t n;
+      while (out != nullptr && (n = read(fd, buffer, sizeof buffer)) > 0) {
+        std::fwrite(buffer, 1, static_cast<std::size_t>(n), out);
+      }
+      _exit(out != nullptr && std::fclose(out) == 0 ? 0 : 1);
+    }
+    close(fd);
+    outcome r = run();
+    int status = -1;
+    EXPECT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_EQ(status, 0) << c.label << ": the reader of the FIFO";
+    expect(c.label, before, r, 1, "initializing.\r\nstart\r\n" + c.out,
+           "quorle_cut: cannot read 'in.txt': it changed while it was read (" +
+               c.err,
+           c.made);
+    EXPECT_EQ(compare_content(got, text(wrap(quorle_cut_test::joined(c.piece0)))),
+              "")
+        << c.label;
+  }
+}
+
+// A file whose stated size is not the size of what it holds, and that does
+// not change (0 for a /proc file, 4096 for a /sys file), is cut whole.
+TEST_F(FaultTest, InputWhoseStatedSizeIsNotItsOwnIsCutWhole) {
+  for (const char* name : {"/proc/version", "/sys/devices/system/cpu/online"}) {
+    const std::string held = quorle_cut_test::read_file(name);
+    if (held.empty()) continue;  // no /proc or /sys here
+    // The whole first line is the keyword: a piece before it, and all after.
+    const std::string first = held.substr(0, held.find('\n'));
+    put({{"quorle_cut.ini",
+          file(std::string(name) + "\np\n" + first + "\ntxt\n<\n%>\n%")}});
+    state before = snapshot();
+    outcome r = run();
+    expect(name, before, r, 0, "initializing.\r\nstart\r\n2 files has made.",
+           "",
+           {{"p0000.txt", text(wrap(""))},
+            {"p0001.txt", text(wrap(quorle_cut_test::joined(held)))}});
+  }
 }
 
 // ---- too little memory ----

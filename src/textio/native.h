@@ -19,8 +19,8 @@ constexpr handle kNoHandle = -1;
 // As platform::open_read, open_write, look_up and remove, on a name without
 // NUL; the opens fail with kNoHandle.
 handle open_read(const char* name, file_facts* facts, os_error* error);
-// The size of an opened regular file as it is now.
-bool size_now(handle h, std::uint64_t* size);
+// The stamp of an opened file as it is now.
+bool stamp_now(handle h, file_stamp* stamp);
 handle open_write(const char* name, file_facts* facts, os_error* error);
 bool look_up(const char* name, file_facts* facts, os_error* error);
 bool remove(const char* name, os_error* error);

@@ -55,6 +55,16 @@ struct file_facts {
   bool created = false;  // open_write made the file, which was not there
 };
 
+// What shows that a regular file changed, as tar compares it: its size and
+// its modification and status change times.
+struct file_stamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0, changed = 0;
+  bool operator==(const file_stamp& o) const {
+    return size == o.size && modified == o.modified && changed == o.changed;
+  }
+};
+
 // Why an operation failed, in the system's words; where it has none that fits
 // (Windows refuses a folder as access denied) the reason is empty.
 struct os_error {
@@ -83,8 +93,9 @@ class byte_sink {
 class input_file : public byte_source {
  public:
   virtual file_id id() const = 0;
-  // For a regular file, its size when it was opened and its size now.
-  virtual bool regular_sizes(std::uint64_t* opened, std::uint64_t* now) = 0;
+  // For a regular file, its stamp at the open and, where `now` is set, as it
+  // is now; false for another kind of file.
+  virtual bool stamps(file_stamp* opened, file_stamp* now) = 0;
 };
 
 class output_file : public byte_sink {

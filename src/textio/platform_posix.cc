@@ -114,10 +114,13 @@ handle open_read(const char* name, file_facts* facts, os_error* error) {
   return fd;
 }
 
-bool size_now(handle h, std::uint64_t* size) {
+bool stamp_now(handle h, file_stamp* stamp) {
   struct stat st;
   if (::fstat(static_cast<int>(h), &st) != 0) return false;
-  *size = static_cast<std::uint64_t>(st.st_size);
+  constexpr std::int64_t kNano = 1000000000;
+  *stamp = {static_cast<std::uint64_t>(st.st_size),
+            st.st_mtim.tv_sec * kNano + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * kNano + st.st_ctim.tv_nsec};
   return true;
 }
 

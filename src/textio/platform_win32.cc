@@ -216,10 +216,16 @@ handle open_read(const char* name, file_facts* facts, os_error* error) {
   return opened(h);
 }
 
-bool size_now(handle h, std::uint64_t* size) {
-  LARGE_INTEGER got;
-  if (!::GetFileSizeEx(win32_handle(h), &got)) return false;
-  *size = static_cast<std::uint64_t>(got.QuadPart);
+bool stamp_now(handle h, file_stamp* stamp) {
+  LARGE_INTEGER size;
+  FILE_BASIC_INFO info;
+  if (!::GetFileSizeEx(win32_handle(h), &size) ||
+      !::GetFileInformationByHandleEx(win32_handle(h), FileBasicInfo, &info,
+                                      sizeof info)) {
+    return false;
+  }
+  *stamp = {static_cast<std::uint64_t>(size.QuadPart),
+            info.LastWriteTime.QuadPart, info.ChangeTime.QuadPart};
   return true;
 }
 

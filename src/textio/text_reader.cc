@@ -22,20 +22,24 @@ void text_reader::open(platform& os, const std::string& name) {
   }
   id_ = file_->id();
   source_ = file_.get();
+  // A file that grows is cut as it was at the open; one that tells no size
+  // (a /proc file) is read to its end.
+  file_stamp opened;
+  if (file_->stamps(&opened, nullptr) && opened.size > 0) size_ = opened.size;
 }
 
-// A regular file read to its end holds what it held when it was opened;
-// another program that truncated or appended to it meanwhile is told.
+// Another program that truncated, rewrote or appended to a regular file
+// while it was read is told, as the system's stamp of the file shows it.
 void text_reader::check_unchanged() {
-  std::uint64_t opened = 0, now = 0;
-  if (file_ == nullptr || !file_->regular_sizes(&opened, &now) ||
-      (now == opened && offset_ == opened) || !error_.empty()) {
+  file_stamp opened, now;
+  if (file_ == nullptr || !file_->stamps(&opened, &now) || now == opened ||
+      !error_.empty()) {
     return;
   }
-  error_ =
-      failure("read", label_,
-              "it changed while it was read (" + std::to_string(opened) +
-                  " bytes when opened, " + std::to_string(offset_) + " read)");
+  error_ = failure("read", label_,
+                   "it changed while it was read (" +
+                       std::to_string(opened.size) + " bytes when opened, " +
+                       std::to_string(offset_) + " read)");
 }
 
 void text_reader::forget_end() {
@@ -68,7 +72,9 @@ bool text_reader::read_more() {
     }
     std::size_t got = 0;
     os_error error;
-    if (!source_->read(buffer_.data() + raw, size, &got, &error)) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset_));
+    if (want > 0 && !source_->read(buffer_.data() + raw, want, &got, &error)) {
       if (error_.empty()) error_ = failure("read", label_, error.reason);
       input_over_ = true;
     } else if (got == 0) {
