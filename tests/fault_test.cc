@@ -849,7 +849,8 @@ TEST_F(FaultTest, InputChangedDuringTheRunIsTold) {
   for (int i = 0; i < 40000; ++i) lines += std::string(99, 'b') + "\r\n";
   const std::string input = lines + "Kc\r\n";
   const std::string half = lines.substr(0, lines.size() / 2);
-  const std::string opened = std::to_string(input.size()) + " bytes when opened";
+  const std::string opened =
+      std::to_string(input.size()) + " bytes when opened";
   const struct {
     const char* label;
     int flags;  // of the other program's open
@@ -860,25 +861,34 @@ TEST_F(FaultTest, InputChangedDuringTheRunIsTold) {
     pieces made;
   } cases[] = {
       {"truncated and written again as it was, another modification time",
-       O_TRUNC, input,
+       O_TRUNC,
+       input,
        opened + ", " + std::to_string(input.size()) + " read)\n",
-       "2 files has made.", lines,
+       "2 files has made.",
+       lines,
        {{"p0001.txt", text(wrap("Kc"))}, {"in.txt", text(input)}}},
-      {"appended to", O_APPEND, "Kd\r\n",
+      {"appended to",
+       O_APPEND,
+       "Kd\r\n",
        opened + ", " + std::to_string(input.size()) + " read)\n",
-       "2 files has made.", lines,
+       "2 files has made.",
+       lines,
        {{"p0001.txt", text(wrap("Kc"))}, {"in.txt", text(input + "Kd\r\n")}}},
-      {"truncated to half", O_TRUNC, half,
+      {"truncated to half",
+       O_TRUNC,
+       half,
        opened + ", " + std::to_string(half.size()) + " read)\n",
-       "1 files has made.", half, {{"in.txt", text(half)}}},
+       "1 files has made.",
+       half,
+       {{"in.txt", text(half)}}},
   };
   for (const auto& c : cases) {
     put({{"quorle_cut.ini", file(ini())},
          {"in.txt", file(input)},
          {"p0000.txt", fifo()}});
     state before = snapshot();
-    int fd = open((dir() + "/p0000.txt").c_str(),
-                  O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd =
+        open((dir() + "/p0000.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const std::string got = aside() + "/from_fifo";
     pid_t reader = fork();
@@ -916,8 +926,8 @@ TEST_F(FaultTest, InputChangedDuringTheRunIsTold) {
            "quorle_cut: cannot read 'in.txt': it changed while it was read (" +
                c.err,
            c.made);
-    EXPECT_EQ(compare_content(got, text(wrap(quorle_cut_test::joined(c.piece0)))),
-              "")
+    EXPECT_EQ(
+        compare_content(got, text(wrap(quorle_cut_test::joined(c.piece0)))), "")
         << c.label;
   }
 }
@@ -939,6 +949,71 @@ TEST_F(FaultTest, InputWhoseStatedSizeIsNotItsOwnIsCutWhole) {
            {{"p0000.txt", text(wrap(""))},
             {"p0001.txt", text(wrap(quorle_cut_test::joined(held)))}});
   }
+}
+
+// Sets or clears inode flags as chattr does (+a, -i); false where the
+// program or the file system has none.
+bool chattr(const std::string& flags, const std::string& path) {
+  return std::system(
+             ("chattr " + flags + " '" + path + "' 2>/dev/null").c_str()) == 0;
+}
+
+// Clears the flags of `path` when it goes, so that the folder can be
+// removed.
+struct flags_cleared {
+  std::string path;
+  ~flags_cleared() { chattr("-ai", path); }
+};
+
+// An append-only or immutable piece file is refused by the run as Linux
+// refuses it, and the dry run foresees it.
+TEST_F(FaultTest, AppendOnlyOrImmutablePieceFails) {
+  const std::string err =
+      "quorle_cut: cannot create 'p0001.txt': Operation not permitted\n";
+  for (const std::string flag : {"+a", "+i"}) {
+    put({{"quorle_cut.ini", file(ini())},
+         {"in.txt", file("a\nKb\n")},
+         {"p0001.txt", file("old\n")}});
+    flags_cleared cleared{dir() + "/p0001.txt"};
+    if (!chattr(flag, cleared.path)) GTEST_SKIP() << "no chattr " << flag;
+    state before = snapshot();
+    expect(flag + ", dry run", before, run({}, {"--dry-run"}), 1,
+           "initializing.\r\nstart\r\n'p0000.txt': 7 bytes, new\r\n"
+           "'p0001.txt': 8 bytes, would fail\r\n2 files would be made.",
+           err, {});
+    expect(flag, before, run(), 1,
+           "initializing.\r\nstart\r\n2 files has made.", err,
+           {{"p0000.txt", text(wrap("a"))}});
+  }
+}
+
+// What a folder answered is kept only while it is the same folder,
+// unchanged: once it no longer lets files be made, the next dry run says so.
+TEST_F(FaultTest, DryRunAfterTheFoldersPermissionChanged) {
+  put({{"quorle_cut.ini", file(ini("out/p"))},
+       {"in.txt", file("a\nKb\n")},
+       {"out", folder()}});
+  flags_cleared cleared{dir() + "/out"};
+  state before = snapshot();
+  expect("writable", before, run({}, {"-n"}), 0,
+         "initializing.\r\nstart\r\n'out/p0000.txt': 7 bytes, new\r\n"
+         "'out/p0001.txt': 8 bytes, new\r\n2 files would be made.",
+         "", {});
+  // Root may write in any folder that is not immutable.
+  const bool root = geteuid() == 0;
+  if (root ? !chattr("+i", cleared.path)
+           : chmod(cleared.path.c_str(), 0555) != 0) {
+    GTEST_SKIP() << "no chattr +i";
+  }
+  const std::string reason =
+      root ? "Operation not permitted" : "Permission denied";
+  before = snapshot();
+  expect("no longer writable", before, run({}, {"-n"}), 1,
+         "initializing.\r\nstart\r\n'out/p0000.txt': 7 bytes, would fail\r\n"
+         "'out/p0001.txt': 8 bytes, would fail\r\n2 files would be made.",
+         "quorle_cut: cannot create 'out/p0000.txt': " + reason +
+             "\nquorle_cut: cannot create 'out/p0001.txt': " + reason + "\n",
+         {});
 }
 
 // ---- too little memory ----

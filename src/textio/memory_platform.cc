@@ -66,9 +66,9 @@ class memory_input : public input_file {
       : data_(std::move(data)),
         source_(&data_, chunk, limit, memory_limit, short_reads),
         facts_(facts),
-        opened_{opened_size == memory_platform::kNever ? data_.size()
-                                                       : opened_size,
-                1, 1},
+        opened_{
+            opened_size == memory_platform::kNever ? data_.size() : opened_size,
+            1, 1},
         changed_(changed) {}
   bool read(char* data, std::size_t size, std::size_t* got,
             os_error* error) override {
@@ -260,11 +260,11 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
 }
 
 bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
-                                     os_error* error) {
+                                     os_error* error, bool access) {
   const std::string name = c_name;
   const std::string file = resolve(name);
   *facts = facts_of(name);
-  facts->write_denied = fault[file].write_denied;
+  if (access) facts->write_denied = fault[file].write_denied;
   if (!exists(file)) {
     facts->id = file_id();
     facts->made_at = file;

@@ -130,8 +130,8 @@ class memory_platform : public platform {
   std::unique_ptr<output_file> system_open_write(const char* name,
                                                  file_facts* facts,
                                                  os_error* error) override;
-  bool system_look_up(const char* name, file_facts* facts,
-                      os_error* error) override;
+  bool system_look_up(const char* name, file_facts* facts, os_error* error,
+                      bool access) override;
   bool system_remove(const char* name, os_error* error) override;
 
  private:

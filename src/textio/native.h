@@ -22,7 +22,7 @@ handle open_read(const char* name, file_facts* facts, os_error* error);
 // The stamp of an opened file as it is now.
 bool stamp_now(handle h, file_stamp* stamp);
 handle open_write(const char* name, file_facts* facts, os_error* error);
-bool look_up(const char* name, file_facts* facts, os_error* error);
+bool look_up(const char* name, file_facts* facts, os_error* error, bool access);
 bool remove(const char* name, os_error* error);
 
 handle standard(standard_stream which);

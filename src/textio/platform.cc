@@ -14,8 +14,7 @@ bool fits_system(const std::string& name, os_error* error) {
 
 class system_file : public input_file, public output_file {
  public:
-  system_file(native::handle h, const file_facts& facts,
-              file_stamp opened = {})
+  system_file(native::handle h, const file_facts& facts, file_stamp opened = {})
       : handle_(h), facts_(facts), opened_(opened) {}
   ~system_file() override {
     os_error ignored;
@@ -124,9 +123,9 @@ class system_platform : public platform {
     if (h == native::kNoHandle) return nullptr;
     return std::make_unique<system_file>(h, *facts);
   }
-  bool system_look_up(const char* name, file_facts* facts,
-                      os_error* error) override {
-    return native::look_up(name, facts, error);
+  bool system_look_up(const char* name, file_facts* facts, os_error* error,
+                      bool access) override {
+    return native::look_up(name, facts, error, access);
   }
   bool system_remove(const char* name, os_error* error) override {
     return native::remove(name, error);
@@ -163,10 +162,10 @@ std::unique_ptr<output_file> platform::open_write(const std::string& name,
 }
 
 bool platform::look_up(const std::string& name, file_facts* facts,
-                       os_error* error) {
+                       os_error* error, bool access) {
   if (!fits_system(name, error)) return false;
   *facts = file_facts();
-  return system_look_up(name.c_str(), facts, error);
+  return system_look_up(name.c_str(), facts, error, access);
 }
 
 bool platform::remove(const std::string& name, os_error* error) {

@@ -128,8 +128,11 @@ class platform {
   // What open_write would open, found without opening or creating anything:
   // false with error->not_found when it would create a file (is_link tells a
   // link to nothing, made_at where), else false with the reason open_write
-  // would fail with; a refused access is told in write_denied.
-  bool look_up(const std::string& name, file_facts* facts, os_error* error);
+  // would fail with; a refused access is told in write_denied. With `access`
+  // false it may go untold, and an existing file that is no link costs one
+  // call.
+  bool look_up(const std::string& name, file_facts* facts, os_error* error,
+               bool access = true);
 
   // Removes the name of a file; false with the reason.
   bool remove(const std::string& name, os_error* error);
@@ -161,7 +164,7 @@ class platform {
                                                          file_facts* facts,
                                                          os_error* error) = 0;
   virtual bool system_look_up(const char* name, file_facts* facts,
-                              os_error* error) = 0;
+                              os_error* error, bool access) = 0;
   virtual bool system_remove(const char* name, os_error* error) = 0;
 };
 

@@ -67,6 +67,20 @@ std::string denied(const std::string& path, int mode) {
   return std::strerror(errno);
 }
 
+// Why the effective user may not open the file `name` for writing: Linux
+// refuses an append-only file too, which the access check allows.
+std::string write_denied(const char* name) {
+  std::string reason = denied(name, W_OK);
+#ifdef STATX_ATTR_APPEND
+  struct statx sx;
+  if (reason.empty() && ::statx(AT_FDCWD, name, 0, 0, &sx) == 0 &&
+      (sx.stx_attributes & STATX_ATTR_APPEND) != 0) {
+    reason = std::strerror(EPERM);
+  }
+#endif
+  return reason;
+}
+
 // Where a chain of links that ends in nothing leads: its last target.
 std::string link_end(std::string path) {
   char target[4096];
@@ -79,6 +93,12 @@ std::string link_end(std::string path) {
   return path;
 }
 
+// Whether the effective user may make a file in a folder, and its resolved
+// path and a '/', kept by the folder they are of (`key`).
+struct folder_answers {
+  std::string key, denied, real;
+};
+
 // Nothing is at `path`: not_found when its folder is there, for an open
 // would create the file; otherwise what keeps the open from it.
 bool absent(const std::string& path, file_facts* facts, os_error* error) {
@@ -90,11 +110,22 @@ bool absent(const std::string& path, file_facts* facts, os_error* error) {
     *error = posix_error(ENOTDIR);
   } else {
     *error = posix_error(ENOENT);
-    facts->write_denied = denied(folder, W_OK | X_OK);
-    if (char* real = ::realpath(folder.c_str(), nullptr)) {
-      facts->made_at =
-          std::string(real) + "/" + path.substr(path.rfind('/') + 1);
+    // The folder's answers hold while the name leads to the same folder,
+    // unchanged: its device, inode and change time.
+    static auto* known = new folder_answers;
+    std::string key = folder + '\0' + std::to_string(st.st_dev) + ':' +
+                      std::to_string(st.st_ino) + ':' +
+                      std::to_string(st.st_ctim.tv_sec) + '.' +
+                      std::to_string(st.st_ctim.tv_nsec);
+    if (known->key != key) {
+      char* real = ::realpath(folder.c_str(), nullptr);
+      *known = {key, denied(folder, W_OK | X_OK),
+                real != nullptr ? std::string(real) + "/" : ""};
       std::free(real);
+    }
+    facts->write_denied = known->denied;
+    if (!known->real.empty()) {
+      facts->made_at = known->real + path.substr(path.rfind('/') + 1);
     }
     return false;
   }
@@ -154,7 +185,8 @@ handle open_write(const char* name, file_facts* facts, os_error* error) {
   return fd;
 }
 
-bool look_up(const char* name, file_facts* facts, os_error* error) {
+bool look_up(const char* name, file_facts* facts, os_error* error,
+             bool access) {
   struct stat st;
   if (::lstat(name, &st) != 0) {
     if (errno == ENOENT) return absent(name, facts, error);
@@ -174,7 +206,7 @@ bool look_up(const char* name, file_facts* facts, os_error* error) {
     return false;
   }
   tell_facts(st, facts);
-  facts->write_denied = denied(name, W_OK);
+  if (access) facts->write_denied = write_denied(name);
   return true;
 }
 

@@ -248,7 +248,8 @@ handle open_write(const char* name, file_facts* facts, os_error* error) {
   return opened(h);
 }
 
-bool look_up(const char* name, file_facts* facts, os_error* error) {
+bool look_up(const char* name, file_facts* facts, os_error* error,
+             bool access) {
   // No access asked for, so the data need not be readable; backup semantics
   // open a folder too.
   HANDLE h = create_file(name, 0,
@@ -270,7 +271,7 @@ bool look_up(const char* name, file_facts* facts, os_error* error) {
     return false;
   }
   tell_name(name, facts);
-  if (has_attribute(name, FILE_ATTRIBUTE_READONLY)) {
+  if (access && has_attribute(name, FILE_ATTRIBUTE_READONLY)) {
     facts->write_denied = system_reason(ERROR_ACCESS_DENIED);
   }
   return true;

@@ -36,10 +36,10 @@ void text_reader::check_unchanged() {
       !error_.empty()) {
     return;
   }
-  error_ = failure("read", label_,
-                   "it changed while it was read (" +
-                       std::to_string(opened.size) + " bytes when opened, " +
-                       std::to_string(offset_) + " read)");
+  error_ =
+      failure("read", label_,
+              "it changed while it was read (" + std::to_string(opened.size) +
+                  " bytes when opened, " + std::to_string(offset_) + " read)");
 }
 
 void text_reader::forget_end() {
@@ -72,8 +72,8 @@ bool text_reader::read_more() {
     }
     std::size_t got = 0;
     os_error error;
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset_));
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, size_ - offset_));
     if (want > 0 && !source_->read(buffer_.data() + raw, want, &got, &error)) {
       if (error_.empty()) error_ = failure("read", label_, error.reason);
       input_over_ = true;

@@ -222,7 +222,10 @@ TEST(TextReader, AFileThatChangedWhileItWasReadIsTold) {
       {"unchanged", "abcde", kNever, false, "abcde", ""},
       {"a /proc file, size 0", "abcde", 0, false, "abcde", ""},
       {"a /sys file, size 4096", "abcde", 4096, false, "abcde", ""},
-      {"a Ctrl-Z", "ab\x1a" "cde", kNever, false, "ab", ""},
+      {"a Ctrl-Z",
+       "ab\x1a"
+       "cde",
+       kNever, false, "ab", ""},
   };
   for (const auto& c : cases) {
     for (std::size_t block : {std::size_t{2}, kFileBlock}) {
