@@ -242,6 +242,7 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
     ids[file] = freed;
   }
   *facts = facts_of(name);
+  if (facts->reserved_name) return nullptr;
   if (!fault[file].write_denied.empty()) {
     error->reason = fault[file].write_denied;
     return nullptr;

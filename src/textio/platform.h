@@ -121,7 +121,8 @@ class platform {
 
   // Opens `name` for writing, or creates it where nothing is (facts->created),
   // and tells what it opened; it empties nothing, and a FIFO without a reader
-  // fails. nullptr on failure; facts->kind tells a socket it could not open.
+  // fails. nullptr on failure; facts->kind tells a socket it could not open,
+  // reserved_name a name it never opens.
   std::unique_ptr<output_file> open_write(const std::string& name,
                                           file_facts* facts, os_error* error);
 

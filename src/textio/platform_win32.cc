@@ -185,10 +185,27 @@ bool look_at(HANDLE h, file_facts* facts, os_error* error) {
   return true;
 }
 
-// No folder holds device files, so a name that opens a device is one Windows
-// reserves; the reparse attribute marks a symbolic link or a junction.
-void tell_name(const char* name, file_facts* facts) {
-  facts->reserved_name = facts->kind == file_kind::kDevice;
+// Whether Windows keeps the last part of `name` for a device in every folder,
+// whether one answers or not: CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to
+// LPT9 in any letter case, before a full stop and trailing spaces. Such a
+// name is told as a device, never opened.
+bool reserved(const char* name, file_facts* facts) {
+  std::string base = name;
+  base.erase(0, base.find_last_of("/\\") + 1);
+  base.erase(std::min(base.size(), base.find('.')));
+  base.erase(base.find_last_not_of(' ') + 1);
+  for (char& c : base) c = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  const bool numbered =
+      base.size() == 4 && base[3] >= '1' && base[3] <= '9' &&
+      (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0);
+  facts->reserved_name = numbered || base == "CON" || base == "PRN" ||
+                         base == "AUX" || base == "NUL";
+  if (facts->reserved_name) facts->kind = file_kind::kDevice;
+  return facts->reserved_name;
+}
+
+// The reparse attribute marks a symbolic link or a junction.
+void tell_link(const char* name, file_facts* facts) {
   facts->is_link = has_attribute(name, FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -230,6 +247,7 @@ bool stamp_now(handle h, file_stamp* stamp) {
 }
 
 handle open_write(const char* name, file_facts* facts, os_error* error) {
+  if (reserved(name, facts)) return kNoHandle;
   // OPEN_ALWAYS, so that an existing file is looked at before it is emptied;
   // it tells in one step whether it made the file.
   HANDLE h =
@@ -244,12 +262,13 @@ handle open_write(const char* name, file_facts* facts, os_error* error) {
     ::CloseHandle(h);
     return kNoHandle;
   }
-  tell_name(name, facts);
+  tell_link(name, facts);
   return opened(h);
 }
 
 bool look_up(const char* name, file_facts* facts, os_error* error,
              bool access) {
+  if (reserved(name, facts)) return true;
   // No access asked for, so the data need not be readable; backup semantics
   // open a folder too.
   HANDLE h = create_file(name, 0,
@@ -270,7 +289,7 @@ bool look_up(const char* name, file_facts* facts, os_error* error,
     *error = win32_error(ERROR_ACCESS_DENIED);  // what an open meets
     return false;
   }
-  tell_name(name, facts);
+  tell_link(name, facts);
   if (access && has_attribute(name, FILE_ATTRIBUTE_READONLY)) {
     facts->write_denied = system_reason(ERROR_ACCESS_DENIED);
   }
