@@ -195,11 +195,10 @@ bool reserved(const char* name, file_facts* facts) {
   base.erase(std::min(base.size(), base.find('.')));
   base.erase(base.find_last_not_of(' ') + 1);
   for (char& c : base) c = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-  const bool numbered =
-      base.size() == 4 && base[3] >= '1' && base[3] <= '9' &&
-      (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0);
-  facts->reserved_name = numbered || base == "CON" || base == "PRN" ||
-                         base == "AUX" || base == "NUL";
+  if (base.size() == 4 && base[3] >= '1' && base[3] <= '9') base[3] = 'n';
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "COMn", "LPTn"}) {
+    if (base == device) facts->reserved_name = true;
+  }
   if (facts->reserved_name) facts->kind = file_kind::kDevice;
   return facts->reserved_name;
 }
