@@ -61,24 +61,20 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Why the effective user may not do `mode` to `path`, as the system decides.
+// Why the effective user may not do `mode` to `path`, as the system decides;
+// Linux refuses to write an append-only file too, which access allows.
 std::string denied(const std::string& path, int mode) {
-  if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return "";
-  return std::strerror(errno);
-}
-
-// Why the effective user may not open the file `name` for writing: Linux
-// refuses an append-only file too, which the access check allows.
-std::string write_denied(const char* name) {
-  std::string reason = denied(name, W_OK);
+  if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) != 0) {
+    return std::strerror(errno);
+  }
 #ifdef STATX_ATTR_APPEND
   struct statx sx;
-  if (reason.empty() && ::statx(AT_FDCWD, name, 0, 0, &sx) == 0 &&
+  if (mode == W_OK && ::statx(AT_FDCWD, path.c_str(), 0, 0, &sx) == 0 &&
       (sx.stx_attributes & STATX_ATTR_APPEND) != 0) {
-    reason = std::strerror(EPERM);
+    return std::strerror(EPERM);
   }
 #endif
-  return reason;
+  return "";
 }
 
 // Where a chain of links that ends in nothing leads: its last target.
@@ -94,9 +90,10 @@ std::string link_end(std::string path) {
 }
 
 // Whether the effective user may make a file in a folder, and its resolved
-// path and a '/', kept by the folder they are of (`key`).
+// path and a '/', kept with the folder they are of.
 struct folder_answers {
-  std::string key, denied, real;
+  std::string name, denied, real;
+  struct stat st;
 };
 
 // Nothing is at `path`: not_found when its folder is there, for an open
@@ -112,15 +109,14 @@ bool absent(const std::string& path, file_facts* facts, os_error* error) {
     *error = posix_error(ENOENT);
     // The folder's answers hold while the name leads to the same folder,
     // unchanged: its device, inode and change time.
-    static auto* known = new folder_answers;
-    std::string key = folder + '\0' + std::to_string(st.st_dev) + ':' +
-                      std::to_string(st.st_ino) + ':' +
-                      std::to_string(st.st_ctim.tv_sec) + '.' +
-                      std::to_string(st.st_ctim.tv_nsec);
-    if (known->key != key) {
+    static auto* known = new folder_answers();
+    const struct stat& was = known->st;
+    if (known->name != folder || was.st_dev != st.st_dev ||
+        was.st_ino != st.st_ino || was.st_ctim.tv_sec != st.st_ctim.tv_sec ||
+        was.st_ctim.tv_nsec != st.st_ctim.tv_nsec) {
       char* real = ::realpath(folder.c_str(), nullptr);
-      *known = {key, denied(folder, W_OK | X_OK),
-                real != nullptr ? std::string(real) + "/" : ""};
+      *known = {folder, denied(folder, W_OK | X_OK),
+                real != nullptr ? std::string(real) + "/" : "", st};
       std::free(real);
     }
     facts->write_denied = known->denied;
@@ -206,7 +202,7 @@ bool look_up(const char* name, file_facts* facts, os_error* error,
     return false;
   }
   tell_facts(st, facts);
-  if (access) facts->write_denied = write_denied(name);
+  if (access) facts->write_denied = denied(name, W_OK);
   return true;
 }
 
