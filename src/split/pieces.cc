@@ -251,8 +251,8 @@ left_over piece_sink::find_left_over(std::int64_t next,
     const std::string name = name_of(next);
     file_facts found;
     os_error error;
-    // A run's warning needs no access check.
-    const bool file = os_.look_up(name, &found, &error, preview_ != nullptr) &&
+    // Neither the warning nor a dry run's line needs the access check.
+    const bool file = os_.look_up(name, &found, &error, false) &&
                       found.kind == file_kind::kFile;
     const std::optional<std::int64_t> piece = piece_in(found);
     if (piece) {
