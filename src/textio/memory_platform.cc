@@ -72,14 +72,13 @@ class memory_input : public input_file {
         changed_(changed) {}
   bool read(char* data, std::size_t size, std::size_t* got,
             os_error* error) override {
+    read_ = true;
     return source_.read(data, size, got, error);
   }
   file_id id() const override { return facts_.id; }
-  bool stamps(file_stamp* opened, file_stamp* now) override {
-    *opened = opened_;
-    if (now != nullptr) {
-      *now = changed_ ? file_stamp{data_.size(), 2, 2} : opened_;
-    }
+  // A change shows once the file has been read.
+  bool stamp(file_stamp* now) override {
+    *now = changed_ && read_ ? file_stamp{data_.size(), 2, 2} : opened_;
     return facts_.kind == file_kind::kFile;
   }
 
@@ -89,6 +88,7 @@ class memory_input : public input_file {
   file_facts facts_;
   file_stamp opened_;
   bool changed_;
+  bool read_ = false;
 };
 
 // Appends to a string until `limit` bytes are in it in all.

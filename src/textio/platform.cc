@@ -14,8 +14,8 @@ bool fits_system(const std::string& name, os_error* error) {
 
 class system_file : public input_file, public output_file {
  public:
-  system_file(native::handle h, const file_facts& facts, file_stamp opened = {})
-      : handle_(h), facts_(facts), opened_(opened) {}
+  system_file(native::handle h, const file_facts& facts)
+      : handle_(h), facts_(facts) {}
   ~system_file() override {
     os_error ignored;
     if (handle_ != native::kNoHandle) native::close(handle_, &ignored);
@@ -31,10 +31,8 @@ class system_file : public input_file, public output_file {
     return native::write(handle_, data, size, error);
   }
   file_id id() const override { return facts_.id; }
-  bool stamps(file_stamp* opened, file_stamp* now) override {
-    *opened = opened_;
-    return facts_.kind == file_kind::kFile &&
-           (now == nullptr || native::stamp_now(handle_, now));
+  bool stamp(file_stamp* now) override {
+    return facts_.kind == file_kind::kFile && native::stamp_now(handle_, now);
   }
   bool truncate(os_error* error) override {
     return native::truncate(handle_, error);
@@ -48,7 +46,6 @@ class system_file : public input_file, public output_file {
  private:
   native::handle handle_;
   file_facts facts_;  // at the open
-  file_stamp opened_;
 };
 
 // The handle is looked up at each use: a process started without the stream
@@ -112,9 +109,7 @@ class system_platform : public platform {
     file_facts facts;
     native::handle h = native::open_read(name, &facts, error);
     if (h == native::kNoHandle) return nullptr;
-    file_stamp opened;
-    native::stamp_now(h, &opened);
-    return std::make_unique<system_file>(h, facts, opened);
+    return std::make_unique<system_file>(h, facts);
   }
   std::unique_ptr<output_file> system_open_write(const char* name,
                                                  file_facts* facts,

@@ -93,9 +93,8 @@ class byte_sink {
 class input_file : public byte_source {
  public:
   virtual file_id id() const = 0;
-  // For a regular file, its stamp at the open and, where `now` is set, as it
-  // is now; false for another kind of file.
-  virtual bool stamps(file_stamp* opened, file_stamp* now) = 0;
+  // For a regular file, its stamp as it is now; false for another kind.
+  virtual bool stamp(file_stamp* now) = 0;
 };
 
 class output_file : public byte_sink {

@@ -186,9 +186,8 @@ bool look_at(HANDLE h, file_facts* facts, os_error* error) {
 }
 
 // Whether Windows keeps the last part of `name` for a device in every folder,
-// whether one answers or not: CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to
-// LPT9 in any letter case, before a full stop and trailing spaces. Such a
-// name is told as a device, never opened.
+// whether one answers or not (CON, COM1, ..., in any case, before a full stop
+// and trailing spaces): a device then, never opened.
 bool reserved(const char* name, file_facts* facts) {
   std::string base = name;
   base.erase(0, base.find_last_of("/\\") + 1);

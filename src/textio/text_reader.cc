@@ -24,21 +24,20 @@ void text_reader::open(platform& os, const std::string& name) {
   source_ = file_.get();
   // A file that grows is cut as it was at the open; one that tells no size
   // (a /proc file) is read to its end.
-  file_stamp opened;
-  if (file_->stamps(&opened, nullptr) && opened.size > 0) size_ = opened.size;
+  if (file_->stamp(&opened_) && opened_.size > 0) size_ = opened_.size;
 }
 
 // Another program that truncated, rewrote or appended to a regular file
 // while it was read is told, as the system's stamp of the file shows it.
 void text_reader::check_unchanged() {
-  file_stamp opened, now;
-  if (file_ == nullptr || !file_->stamps(&opened, &now) || now == opened ||
+  file_stamp now;
+  if (file_ == nullptr || !file_->stamp(&now) || now == opened_ ||
       !error_.empty()) {
     return;
   }
   error_ =
       failure("read", label_,
-              "it changed while it was read (" + std::to_string(opened.size) +
+              "it changed while it was read (" + std::to_string(opened_.size) +
                   " bytes when opened, " + std::to_string(offset_) + " read)");
 }
 

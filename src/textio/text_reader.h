@@ -86,7 +86,8 @@ class text_reader {
   bool pending_cr_ = false;   // a CR ended the last read; its LF may follow
   std::uint64_t offset_ = 0;  // bytes read from the source so far
   std::uint64_t size_ = UINT64_MAX;  // the most it reads
-  bool input_over_ = false;          // no more bytes come from the source
+  file_stamp opened_;
+  bool input_over_ = false;  // no more bytes come from the source
   std::unique_ptr<input_file> file_;
   byte_source* source_ = nullptr;
   std::string label_;
