@@ -47,11 +47,9 @@ void tell_facts(const struct stat& st, file_facts* facts) {
 }
 
 void tell_link(const char* name, file_facts* facts) {
-  struct stat st;
-  if (::lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return;
-  facts->is_link = true;
   char target[4096];
   ssize_t n = ::readlink(name, target, sizeof target);
+  facts->is_link = n > 0;  // only a symbolic link reads
   if (n > 0) facts->link_target.assign(target, static_cast<std::size_t>(n));
 }
 
