@@ -128,9 +128,8 @@ class platform {
   // What open_write would open, found without opening or creating anything:
   // false with error->not_found when it would create a file (is_link tells a
   // link to nothing, made_at where), else false with the reason open_write
-  // would fail with; a refused access is told in write_denied. With `access`
-  // false it may go untold, and an existing file that is no link costs one
-  // call.
+  // would fail with; a refused access is told in write_denied, unless
+  // `access` is false (an existing file that is no link is then one call).
   bool look_up(const std::string& name, file_facts* facts, os_error* error,
                bool access = true);
 

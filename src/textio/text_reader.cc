@@ -22,8 +22,7 @@ void text_reader::open(platform& os, const std::string& name) {
   }
   id_ = file_->id();
   source_ = file_.get();
-  // A file that grows is cut as it was at the open; one that tells no size
-  // (a /proc file) is read to its end.
+  // A growing file is cut as it was opened; a /proc file, of size 0, whole.
   if (file_->stamp(&opened_) && opened_.size > 0) size_ = opened_.size;
 }
 
