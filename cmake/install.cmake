@@ -1,11 +1,12 @@
 # Install rules. On Unix-like systems: the program in bin/, its manual page in
-# share/man/man1/, README.md, the example, the licence (as the Debian
-# copyright file) and the changelog in the documentation folder, the page and
+# share/man/man1/, a README.md for its user, the example, the licence (as the
+# Debian copyright file) and the changelog in the documentation folder, the page and
 # the changelog gzip-compressed, as Debian wants them; and the package's
 # lintian overrides. On Windows, the layout of the zip: quorle_cut.exe,
 # README.txt (written for the zip, from doc/README.txt.in), LICENSE, the
 # manual page as plain text (quorle_cut.txt) and examples/ side by side,
-# every text file with CR LF line ends.
+# every text file with CR LF line ends; the page rendered with -rW1, as it
+# reads on Windows.
 
 # Named after the Debian package, which cannot hold '_' in its name.
 set(CMAKE_INSTALL_DOCDIR "share/doc/quorle-cut" CACHE PATH
@@ -105,6 +106,11 @@ if(WIN32)
           DESTINATION .)
   install(FILES ${QUORLE_CUT_EXAMPLES} DESTINATION examples)
 else()
+  # The README of the package is for its user (what it holds, how to
+  # start); the repository's README is for its developers.
+  configure_file(${PROJECT_SOURCE_DIR}/doc/README.package.md.in
+                 ${PROJECT_BINARY_DIR}/README.md @ONLY)
+
   # The Debian copyright file, in its machine-readable format, with the
   # holder and the text taken from LICENSE.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE quorle_cut_license)
@@ -139,7 +145,7 @@ else()
   install(TARGETS quorle_cut RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_BINARY_DIR}/quorle_cut.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md
+  install(FILES ${PROJECT_BINARY_DIR}/README.md
                 ${PROJECT_BINARY_DIR}/copyright
                 ${PROJECT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
