@@ -231,7 +231,7 @@ done
 python3 - build/windows/quorle_cut.1 "$txt" <<'EOF' ||
 import subprocess, sys
 page, txt = sys.argv[1], sys.argv[2]
-out = subprocess.run(["groff", "-man", "-T", "ascii", "-rHY=0", "-rW1", "-P",
+out = subprocess.run(["groff", "-man", "-T", "ascii", "-rHY=0", "-rwindows=1", "-P",
                       "-c", page], check=True, capture_output=True, text=True,
                      errors="replace").stdout
 phrases = []

@@ -1,12 +1,12 @@
-# Install rules. On Unix-like systems: the program in bin/, its manual page in
-# share/man/man1/, a README.md for its user, the example, the licence (as the
-# Debian copyright file) and the changelog in the documentation folder, the page and
-# the changelog gzip-compressed, as Debian wants them; and the package's
-# lintian overrides. On Windows, the layout of the zip: quorle_cut.exe,
-# README.txt (written for the zip, from doc/README.txt.in), LICENSE, the
-# manual page as plain text (quorle_cut.txt) and examples/ side by side,
-# every text file with CR LF line ends; the page rendered with -rW1, as it
-# reads on Windows.
+# Install rules. On Unix-like systems: the program in bin/, its manual page
+# in share/man/man1/, a README.md for its user, the example, the licence (as
+# the Debian copyright file) and the changelog in the documentation folder,
+# the page and the changelog gzip-compressed, as Debian wants them; and the
+# package's lintian overrides. On Windows, the layout of the zip:
+# quorle_cut.exe, README.txt (written for the zip, from doc/README.txt.in),
+# LICENSE, the manual page as plain text (quorle_cut.txt) and examples/ side
+# by side, every text file with CR LF line ends; the page rendered with
+# -rwindows=1, as it reads on Windows.
 
 # Named after the Debian package, which cannot hold '_' in its name.
 set(CMAKE_INSTALL_DOCDIR "share/doc/quorle-cut" CACHE PATH
@@ -37,8 +37,9 @@ endif()
 file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog quorle_cut_signed
      REGEX "^ -- .*  [A-Z][a-z][a-z], [0-9][0-9] [A-Z][a-z][a-z] [0-9]+ ")
 list(GET quorle_cut_signed 0 quorle_cut_signed)
+set(quorle_cut_time "([0-9][0-9]):([0-9][0-9]):([0-9][0-9])")
 string(REGEX MATCH
-       ", ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9]+) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) \\+0000$"
+       ", ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9]+) ${quorle_cut_time} \\+0000$"
        _ "${quorle_cut_signed}")
 if(NOT CMAKE_MATCH_COUNT EQUAL 6)
   message(FATAL_ERROR "the newest entry of doc/changelog has no date in UTC "
