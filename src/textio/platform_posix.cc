@@ -104,7 +104,8 @@ bool absent(const std::string& path, file_facts* facts, os_error* error) {
   } else if (!S_ISDIR(st.st_mode)) {
     *error = posix_error(ENOTDIR);
   } else {
-    *error = posix_error(ENOENT);
+    static const auto* missing = new os_error(posix_error(ENOENT));
+    *error = *missing;  // strerror's text is looked up once, not per piece
     // The folder's answers hold while the name leads to the same folder,
     // unchanged: its device, inode and change time.
     static auto* known = new folder_answers();
