@@ -63,7 +63,7 @@ std::string folder_of(const std::string& path) {
 }
 
 // Why the effective user may not do `mode` to `path`, as the system decides.
-std::string denied(const std::string& path, int mode) {
+std::string why_denied(const std::string& path, int mode) {
   if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return "";
   return posix_error(errno).reason;
 }
@@ -92,7 +92,7 @@ void tell_missing(const std::string& path, file_facts* facts, os_error* error) {
     return;
   }
   *error = posix_error(ENOENT);
-  facts->write_denied = denied(folder, W_OK | X_OK);
+  facts->write_denied = why_denied(folder, W_OK | X_OK);
   if (char* real = ::realpath(folder.c_str(), nullptr)) {
     facts->made_at = std::string(real) + "/" + path.substr(path.rfind('/') + 1);
     std::free(real);
@@ -160,7 +160,9 @@ class posix_file : public input_file, public output_file {
     const int fd = fd_;
     fd_ = -1;
     // After EINTR the descriptor is closed all the same.
-    return ::close(fd) == 0 || errno == EINTR || succeeded(-1, error);
+    if (::close(fd) == 0 || errno == EINTR) return true;
+    *error = posix_error(errno);
+    return false;
   }
 
  private:
@@ -268,7 +270,7 @@ class posix_platform : public platform {
       return false;
     }
     tell_facts(st, facts);
-    facts->write_denied = denied(name, W_OK);
+    facts->write_denied = why_denied(name, W_OK);
     return true;
   }
 
