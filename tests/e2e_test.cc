@@ -1183,7 +1183,9 @@ TEST_F(E2eTest, WindowsAnswersOnAPipeAndTheNullDeviceAsInput) {
 // is not ASCII is UTF-8, and never in a code page whose text can look like
 // UTF-8, as Shift-JIS (932) can; names that are UTF-8 are handed over as
 // Unicode whole, a byte that is not UTF-8 failing the name, and what the
-// program asks about a name goes to the system in the same form. Wine keeps
+// program asks about a name goes to the system in the same form. Names in
+// the code page are its text: bytes that are none (81 7F in Shift-JIS) fail
+// the name, and never make another. Wine keeps
 // the Linux side's names as UTF-8: code page 932's half-width katakana
 // ﾃｽ (C3 BD, U+00FD in UTF-8) is EF BE 83 EF BD BD there, and code page
 // 1252's é and Ã¼ (the bytes E9 and C3 BC) are C3 A9 and C3 83 C2 BC.
@@ -1192,6 +1194,10 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
   const std::string started = "initializing.\r\nstart\r\n";
   const std::string sho = "\xE7\xAB\xA0";               // 章 in UTF-8
   const std::string tesu = "\xEF\xBE\x83\xEF\xBD\xBD";  // ﾃｽ in UTF-8
+  // "No Unicode translation." as Wine words it in code page 932.
+  const std::string no_translation =
+      "Unicode \x95\xCF\x8A\xB7\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9"
+      "\x82\xF1\x81\x42\r\n";
   const struct {
     const char* label;
     std::string lang;  // LANG for the program, when set
@@ -1218,6 +1224,15 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
        started + "2 files has made.",
        "quorle_cut: cannot create 'p\xFFq0000.txt': No Unicode translation\r\n"
        "quorle_cut: cannot create 'p\xFFq0001.txt': No Unicode translation\r\n",
+       {}},
+      {"a byte pair that is no Shift-JIS in a piece name, Japanese system",
+       "LANG=ja_JP.UTF-8",
+       "in.txt\r\np\x81\x7Fq\r\nK\r\ntxt\r\n",
+       {{"in.txt", "a\nKb\n"}},
+       1,
+       started + "2 files has made.",
+       "quorle_cut: cannot create 'p\x81\\x7fq0000.txt': " + no_translation +
+           "quorle_cut: cannot create 'p\x81\\x7fq0001.txt': " + no_translation,
        {}},
       {"a folder with a UTF-8 name as the input",
        "",

@@ -242,6 +242,7 @@ class win32_platform : public platform {
       return os_->succeeded(::CloseHandle(h), error);
     }
 
+    // Left open to the platform's opens, which fill them in.
     win32_platform* os_;
     HANDLE h_;
     file_facts facts_;  // at the open
