@@ -3,10 +3,11 @@
 namespace quorle_cut {
 namespace {
 
+// A NUL byte would end a name early: the system never sees such a name.
 bool fits_system(const std::string& name, os_error* error) {
   if (name.find('\0') == std::string::npos) return true;
-  error->reason = kNulInName;
-  error->not_found = false;
+  *error = os_error();
+  error->reason = "the name holds a NUL byte";
   return false;
 }
 

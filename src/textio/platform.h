@@ -96,9 +96,6 @@ class output_file : public byte_sink {
 
 enum class standard_stream { kInput, kOutput, kError };
 
-// A NUL byte would end a name early: the system never sees such a name.
-constexpr char kNulInName[] = "the name holds a NUL byte";
-
 class platform {
  public:
   virtual ~platform() = default;
