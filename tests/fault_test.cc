@@ -17,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1403,6 +1404,72 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
         << f.name(next) << " is left, and not told";
   }
   std::system(("chmod -R u+w " + aside()).c_str());
+}
+
+// A folder that stops letting files be made during a dry run: the dry run
+// is held in the write of a line into a full pipe while the folder changes.
+// Each piece looked up before says "new", each after "would fail", as the
+// run would meet them then.
+TEST_F(FaultTest, DryRunTellsAFolderThatChangesDuringIt) {
+  constexpr int kPieces = 5000;
+  std::string input;
+  for (int i = 1; i < kPieces; ++i) input += "K\n";
+  put({{"quorle_cut.ini", file(ini("out/p"))},
+       {"in.txt", file(input)},
+       {"out", folder()}});
+  flags_cleared cleared{dir() + "/out"};
+  const bool root = geteuid() == 0;
+  int lines[2];
+  ASSERT_EQ(pipe(lines), 0);
+  pid_t dry = fork();
+  if (dry == 0) {
+    const std::string binary = std::getenv("QUORLE_CUT_BINARY");
+    if (chdir(dir().c_str()) != 0 || dup2(lines[1], 1) < 0) _exit(126);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(lines[0]);
+    alarm(kAlarmSeconds);
+    execl(binary.c_str(), binary.c_str(), "-n", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(lines[1]);
+  // The dry run sleeps in a write to its standard output: the pipe is full.
+  const std::string proc = "/proc/" + std::to_string(dry);
+  const std::string writing = std::to_string(SYS_write) + " 0x1 ";
+  while (quorle_cut_test::read_file(proc + "/syscall").rfind(writing, 0) != 0 ||
+         quorle_cut_test::read_file(proc + "/stat").find(") S ") ==
+             std::string::npos) {
+    if (quorle_cut_test::read_file(proc + "/syscall").empty()) break;
+    usleep(1000);
+  }
+  const bool changed = root ? chattr("+i", cleared.path)
+                            : chmod(cleared.path.c_str(), 0555) == 0;
+  std::string out;
+  char buffer[65536];
+  for (ssize_t n; (n = read(lines[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(lines[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(dry, &status, 0), dry);
+  if (!changed) GTEST_SKIP() << "no chattr +i";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  int told_new = 0, would_fail = 0;
+  const auto ends = [](const std::string& line, const std::string& end) {
+    return line.size() > end.size() &&
+           line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
+  for (const std::string& line : lines_of(out, "\r\n")) {
+    if (line.empty() || line[0] != '\'') continue;  // not a piece's line
+    const bool made = ends(line, " bytes, new");
+    EXPECT_TRUE(made || ends(line, " bytes, would fail")) << line;
+    EXPECT_FALSE(made && would_fail > 0) << "new after would fail: " << line;
+    told_new += made;
+    would_fail += !made;
+  }
+  EXPECT_GT(told_new, 0);
+  EXPECT_GT(would_fail, 0);
+  EXPECT_EQ(told_new + would_fail, kPieces);
 }
 
 }  // namespace

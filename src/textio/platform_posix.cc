@@ -88,8 +88,7 @@ std::string link_end(std::string path) {
   return path;
 }
 
-// Whether the effective user may make a file in a folder, and its resolved
-// path and a '/', kept with the folder they are of.
+// What a folder answered, kept with the folder: its resolved path has a '/'.
 struct folder_answers {
   std::string name, denied, real;
   struct stat st;
@@ -98,8 +97,7 @@ struct folder_answers {
 
 // What an open for writing meets at `path`, where nothing is: not_found
 // where its folder is there, for the open creates the file (made_at). The
-// folder's answers are asked again only where the name leads to another
-// folder, or it changed: its device, inode or change time.
+// folder is asked again where it is another, or changed (its change time).
 void tell_missing(const std::string& path, folder_answers* known,
                   file_facts* facts, os_error* error) {
   const std::string folder = folder_of(path);
@@ -116,10 +114,8 @@ void tell_missing(const std::string& path, folder_answers* known,
       was.st_ino != st.st_ino || was.st_ctim.tv_sec != st.st_ctim.tv_sec ||
       was.st_ctim.tv_nsec != st.st_ctim.tv_nsec) {
     char* real = ::realpath(folder.c_str(), nullptr);
-    known->name = folder;
-    known->denied = why_denied(folder, W_OK | X_OK);
-    known->real = real != nullptr ? std::string(real) + "/" : "";
-    known->st = st;
+    *known = {folder, why_denied(folder, W_OK | X_OK),
+              real != nullptr ? std::string(real) + "/" : "", st, *error};
     std::free(real);
   }
   facts->write_denied = known->denied;
