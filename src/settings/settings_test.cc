@@ -25,11 +25,9 @@ class SettingsTest : public ::testing::Test {
   settings load() {
     console con(*os_);
     auto report = [this](const std::string& m) { reports_.push_back(m); };
-    settings values;
-    {
-      settings_loader loader(*os_, con);
-      values = loader.load(report, &origin_, [](const std::string&) {});
-    }
+    settings_loader loader(*os_, con, std::nullopt);
+    const settings values =
+        loader.load({report, [](const std::string&) {}}, &origin_);
     con.finish(report);
     stdout_ = os_->standard_output_data;
     return values;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ namespace quorle_cut {
 enum class line_ends {
   kTranslate,  // text mode: CR LF comes out as LF
   kAsRead,     // as in the file, in blocks that keep to block_end()
+};
+
+// Where a Ctrl-Z ended the input with bytes after it.
+struct ctrl_z_stop {
+  std::uint64_t at = 0;                // its byte offset
+  std::optional<std::uint64_t> after;  // the bytes after it, in a regular file
 };
 
 // at_end is set at the end of the input, failed once the open failed or a
@@ -65,15 +72,20 @@ class text_reader {
   // For a message: 'in.txt', standard input.
   const std::string& label() const { return label_; }
   const std::string& error() const { return error_; }
+  // Set when a Ctrl-Z ended the input before its last byte.
+  const std::optional<ctrl_z_stop>& ctrl_z_stopped() const {
+    return ctrl_z_stop_;
+  }
 
  private:
   bool any_flag() const { return at_end_ || failed_; }
   bool read_more();  // more() without setting at_end
   void check_unchanged();
+  void note_ctrl_z(std::uint64_t at, std::uint64_t seen_after);
   // Turns CR LF into LF in buffer_[from, to) and returns where it ends.
   std::size_t translate(std::size_t from, std::size_t to);
   // Moves the characters not taken and makes room after them for a read in
-  // step with its file offset (kCopyAlign); returns the read's size.
+  // step with its file offset; returns the read's size.
   std::size_t make_room();
   std::size_t read_size(std::size_t keep) const;
 
@@ -94,6 +106,7 @@ class text_reader {
   bool failed_ = false;
   bool not_found_ = false;
   std::string error_;
+  std::optional<ctrl_z_stop> ctrl_z_stop_;
 };
 
 }  // namespace quorle_cut
