@@ -45,6 +45,7 @@ TEST_F(SettingsTest, FileShapes) {
     const char* label;
     std::string file;
     std::string values;
+    std::string failure = "";
   } cases[] = {
       {"the example",
        "novel.txt\nchapter\nChapter\ntxt\n=== begin ===\n%\n=== end ===\n%\n",
@@ -54,7 +55,9 @@ TEST_F(SettingsTest, FileShapes) {
        "end ===\r\n%\r\n",
        "[novel.txt][chapter][Chapter][txt][=== begin ===\n][\n=== end ===\n]"},
       {"empty file", "", "[][][][][][]"},
-      {"two lines", "in\nout\n", "[in][out][][][][]"},
+      // Values that end before the keyword are read, but no cut uses them.
+      {"two lines", "in\nout\n", "[in][out][][][][]",
+       "cannot cut: 'quorle_cut.ini' ends at line 2, before the keyword"},
       {"four lines", "in\nout\nkey\next\n", "[in][out][key][ext][][]"},
       {"fourth line without line end", "in\nout\nkey\next",
        "[in][out][key][ext][][]"},
@@ -78,7 +81,10 @@ TEST_F(SettingsTest, FileShapes) {
     reports_.clear();
     EXPECT_EQ(show(load()), c.values) << c.label;
     EXPECT_EQ(stdout_, "initializing.\r\n") << c.label;
-    EXPECT_TRUE(reports_.empty()) << c.label;
+    EXPECT_EQ(reports_, c.failure.empty() ? std::vector<std::string>()
+                                          : std::vector<std::string>{c.failure})
+        << c.label;
+    EXPECT_EQ(origin_.usable, c.failure.empty()) << c.label;
   }
 }
 
