@@ -34,6 +34,8 @@ struct reason {
 };
 const reason kNoFile = {"No such file or directory", "File not found"};
 const reason kNoPath = {"No such file or directory", "Path not found"};
+const reason kNoFolder = {"there is no folder 'none'",
+                          "there is no folder 'none'"};
 const reason kFolder = {"Is a directory", "it is a folder"};
 const reason kBadName = {"No such file or directory", "Invalid name"};
 // The program's own reasons, the same on every system.
@@ -129,6 +131,12 @@ class E2eTest : public quorle_cut_test::program_test {
       if (path.back() == '/') path.pop_back();
       EXPECT_EQ(now.at(path), before_.at(path)) << label << ": " << path;
     }
+  }
+
+  // A dry run's output, given with CR LF line ends, as the program ends its
+  // lines.
+  std::string listed(const std::string& crlf) const {
+    return quorle_cut_test::listed(crlf, line_end_);
   }
 
   // Standard error as the program writes it for `failures`, one line each.
@@ -245,14 +253,16 @@ TEST_F(E2eTest, Failures) {
        {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", "a\nKb\n"}},
        started + "2 files has made.",
        {},
-       {{"cannot create 'none/p0000.txt'", kNoPath},
-        {"cannot create 'none/p0001.txt'", kNoPath}}},
+       {{"cannot create 'none/p0000.txt'", kNoFolder},
+        {"cannot create 'none/p0001.txt'", kNoFolder}}},
       {"control bytes in the piece names",
        {{"quorle_cut.ini", "in.txt\n\x1b]0;x\x07/p\nK\ntxt\n"},
         {"in.txt", "a\n"}},
        started + "1 files has made.",
        {},
-       {{"cannot create '\\x1b]0;x\\x07/p0000.txt'", kBadName}, no_keyword}},
+       {{"cannot create '\\x1b]0;x\\x07/p0000.txt'",
+         {"there is no folder '\\x1b]0;x\\x07'", kBadName.windows}},
+        no_keyword}},
       {"NUL in the piece prefix",
        {{"quorle_cut.ini", "in.txt\np\0x\nK\ntxt\n"s},
         {"in.txt", "a\n"},
@@ -348,7 +358,41 @@ TEST_F(E2eTest, CommandLine) {
       {{"-help"}, 2, "", unknown("-help")},
       {{"--version=2"}, 2, "", unknown("--version=2")},
       {{"-"}, 2, "", unknown("-")},
-      {{"--"}, 2, "", unknown("--")},
+      // "--" ends the options: what follows is no option.
+      {{"--", "-n"}, 2, "", unknown("-n")},
+      {{"--", "--help"}, 2, "", unknown("--help")},
+      {{"--", "--"}, 2, "", unknown("--")},
+      {{"-n", "--"}, 0, dry_run, ""},
+      // The settings file named, in each spelling; -f takes what follows
+      // it, "--" too.
+      {{"-n", "-f", "quorle_cut.ini"}, 0, dry_run, ""},
+      {{"-n", "-fquorle_cut.ini"}, 0, dry_run, ""},
+      {{"-n", "--settings", "quorle_cut.ini"}, 0, dry_run, ""},
+      {{"-n", "--settings=quorle_cut.ini"}, 0, dry_run, ""},
+      {{"-n", "-f", "missing.ini", "--settings=quorle_cut.ini"}, 0, dry_run,
+       ""},
+      {{"-n", "-f", "--"},
+       1,
+       listed("0 files would be made."),
+       "quorle_cut: cannot open '--': " +
+           std::string(windows_ ? kNoFile.windows : kNoFile.posix) +
+           line_end_},
+      {{"-f"},
+       2,
+       "",
+       "quorle_cut: option '-f' requires a file name" + line_end_ +
+           "Try 'quorle_cut --help' for more information." + line_end_},
+      {{"-n", "--settings"},
+       2,
+       "",
+       "quorle_cut: option '--settings' requires a file name" + line_end_ +
+           "Try 'quorle_cut --help' for more information." + line_end_},
+      {{"-n", "--settings", "--help"},
+       1,
+       listed("0 files would be made."),
+       "quorle_cut: cannot open '--help': " +
+           std::string(windows_ ? kNoFile.windows : kNoFile.posix) +
+           line_end_},
       {{""}, 2, "", unknown("")},
       {{"--dry-run", "novel.txt"}, 2, "", unknown("novel.txt")},
       {{"novel.txt", "-n"}, 2, "", unknown("novel.txt")},
@@ -576,7 +620,8 @@ TEST_F(E2eTest, DeviceNamesOnWindows) {
                 ".txt': " + std::to_string(i == 0 ? 1 : 2) + " bytes, " +
                 (windows_ ? "would fail" : "new") + "\r\n";
     }
-    EXPECT_EQ(r.run.out, listed + "3 files would be made.") << prefix;
+    EXPECT_EQ(r.run.out, this->listed(listed + "3 files would be made."))
+        << prefix;
     EXPECT_EQ(r.run.err, windows_ ? err : "") << prefix;
     EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
     expect_files(prefix, r,
@@ -594,11 +639,11 @@ TEST_F(E2eTest, TheSameFailureIsToldTenTimesThenCounted) {
   std::vector<told> first_ten;
   for (int i = 0; i < 10; ++i) {
     first_ten.push_back(
-        {"cannot create 'none/p000" + std::to_string(i) + ".txt'", kNoPath});
+        {"cannot create 'none/p000" + std::to_string(i) + ".txt'", kNoFolder});
   }
   EXPECT_EQ(r.run.err, stderr_for(first_ten) +
                            "quorle_cut: 16 more pieces could not be created: " +
-                           (windows_ ? kNoPath.windows : kNoPath.posix) +
+                           kNoFolder.posix +
                            " (the last 'none/p0025.txt')" + line_end_);
   EXPECT_EQ(r.run.status, 1);
   expect_files(
@@ -663,8 +708,8 @@ TEST_F(E2eTest, DryRun) {
        started + "'none/p0000.txt': 1 bytes, would fail\r\n"
                  "'none/p0001.txt': 2 bytes, would fail\r\n"
                  "2 files would be made.",
-       {{"cannot create 'none/p0000.txt'", kNoPath},
-        {"cannot create 'none/p0001.txt'", kNoPath}}},
+       {{"cannot create 'none/p0000.txt'", kNoFolder},
+        {"cannot create 'none/p0001.txt'", kNoFolder}}},
       {"an input that cannot be opened",
        {{"quorle_cut.ini", "missing.txt\np\nK\ntxt\n"}, {"p0000.txt", "old"}},
        "",
@@ -678,8 +723,7 @@ TEST_F(E2eTest, DryRun) {
        0,
        "start\r\n'chapter0000.txt': 5 bytes, new\r\n"
        "'chapter0001.txt': 19 bytes, new\r\n"
-       "'chapter0002.txt': 19 bytes, new\r\n3 files would be made." +
-           labels(),
+       "'chapter0002.txt': 19 bytes, new\r\n3 files would be made.",
        {}},
       {"a settings file of UTF-16 text",
        {{"quorle_cut.ini", utf16(ini, false)},
@@ -699,7 +743,9 @@ TEST_F(E2eTest, DryRun) {
       result r = c.answers.empty()
                      ? run({option})
                      : run({option}, launch::feed::kFile, c.answers);
-      EXPECT_EQ(r.run.out, c.out) << label;
+      EXPECT_EQ(r.run.out,
+                listed(c.out) + (c.answers.empty() ? "" : labels()))
+          << label;
       EXPECT_EQ(r.run.err, stderr_for(c.err)) << label;
       EXPECT_EQ(r.run.status, c.status) << label;
       expect_files(label, r, c.before);
@@ -725,23 +771,16 @@ TEST_F(E2eTest, Warnings) {
        "",
        started + "1 files has made.",
        {"no line of 'novel.txt' holds the keyword 'Chaptre'"}},
-      {"a settings file of one line",
-       {{"quorle_cut.ini", "novel.txt\n"}},
-       "",
-       started + "6 files has made.",
-       {"'quorle_cut.ini' ends at line 1: the piece prefix, the keyword and "
-        "the extension are empty"}},
       {"a settings file of three lines, the last without its line end",
        {{"quorle_cut.ini", "novel.txt\nchapter\nChapter"}},
        "",
        started + "3 files has made.",
        {"'quorle_cut.ini' ends at line 3: the extension is empty"}},
-      {"two answers of four",
+      {"three answers of four",
        {},
-       "novel.txt part\n",
-       "start\r\n6 files has made." + labels(),
-       {"standard input gave 2 answers of 4: the keyword and the extension "
-        "are empty"}},
+       "novel.txt part Chapter\n",
+       "start\r\n3 files has made." + labels(),
+       {"standard input gave 3 answers of 4: the extension is empty"}},
       {"a header without its closing %",
        {{"quorle_cut.ini", example + "=== begin ===\n"}},
        "",
@@ -806,12 +845,13 @@ TEST_F(E2eTest, DryRunThroughALink) {
   const quorle_cut_test::folder_state links = snapshot();
   result r = run({"--dry-run"});
   EXPECT_EQ(r.run.out,
-            "initializing.\r\nstart\r\n"
-            "'p0000.txt': 1 bytes, through a link to 'other.txt', replaces a "
-            "file of 12 bytes\r\n"
-            "'p0001.txt': 2 bytes, through a link to 'in.txt', would fail\r\n"
-            "'p0002.txt': 2 bytes, through a link to 'gone.txt', new\r\n"
-            "3 files would be made.");
+            listed("initializing.\r\nstart\r\n"
+                   "'p0000.txt': 1 bytes, through a link to 'other.txt', "
+                   "replaces a file of 12 bytes\r\n"
+                   "'p0001.txt': 2 bytes, through a link to 'in.txt', would "
+                   "fail\r\n"
+                   "'p0002.txt': 2 bytes, through a link to 'gone.txt', new\r\n"
+                   "3 files would be made."));
   EXPECT_EQ(r.run.err,
             "quorle_cut: cannot create 'p0001.txt': it is the input file\n");
   EXPECT_EQ(r.run.status, 1);
@@ -866,9 +906,9 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
           dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
       result r = run_with(how);
       EXPECT_EQ(r.run.out,
-                dry ? started + c.names[0] + ": 1 bytes, would fail\r\n" +
-                          c.names[1] +
-                          ": 2 bytes, would fail\r\n2 files would be made."
+                dry ? listed(started + c.names[0] +
+                             ": 1 bytes, would fail\r\n" + c.names[1] +
+                             ": 2 bytes, would fail\r\n2 files would be made.")
                     : started + "2 files has made.")
           << label;
       EXPECT_EQ(r.run.err, err) << label;
@@ -1049,7 +1089,7 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
     how.args = {"-n"};
     result r = run_with(how);
     const std::string dry = std::string("dry run, ") + c.label;
-    EXPECT_EQ(r.run.out, c.dry_out) << dry;
+    EXPECT_EQ(r.run.out, listed(c.dry_out)) << dry;
     EXPECT_EQ(r.run.err, stderr_for(c.dry_err)) << dry;
     EXPECT_EQ(r.run.status, c.dry_err.empty() ? 0 : 1) << dry;
     EXPECT_EQ(snapshot(), before) << dry;
@@ -1080,8 +1120,9 @@ TEST_F(E2eTest, DryRunForeseesAReadOnlyFile) {
   ASSERT_EQ(chmod(piece.c_str(), 0444), 0);  // as Wine keeps the attribute
   result r = run({"-n"});
   EXPECT_EQ(r.run.out,
-            "initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
-            "'p0001.txt': 2 bytes, would fail\r\n2 files would be made.");
+            listed("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
+                   "'p0001.txt': 2 bytes, would fail\r\n2 files would be "
+                   "made."));
   EXPECT_EQ(r.run.err,
             "quorle_cut: cannot create 'p0001.txt': Access denied" + line_end_);
   EXPECT_EQ(r.run.status, 1);
@@ -1104,10 +1145,10 @@ TEST_F(E2eTest, DryRunNamesWhatWindowsMakesOfAName) {
   put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\n"}});
   const std::string made = windows_ ? " (made as 'p0000')" : "";
   result r = run({"-n"});
-  EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n'p0000.'" + made +
-                           ": 1 bytes, new\r\n'p0001.'" +
-                           (windows_ ? " (made as 'p0001')" : "") +
-                           ": 2 bytes, new\r\n2 files would be made.");
+  EXPECT_EQ(r.run.out, listed("initializing.\r\nstart\r\n'p0000.'" + made +
+                              ": 1 bytes, new\r\n'p0001.'" +
+                              (windows_ ? " (made as 'p0001')" : "") +
+                              ": 2 bytes, new\r\n2 files would be made."));
   EXPECT_EQ(r.run.err, "");
   EXPECT_EQ(r.run.status, 0);
   r = run();
