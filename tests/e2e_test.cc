@@ -832,6 +832,210 @@ TEST_F(E2eTest, Warnings) {
   }
 }
 
+// A user's ordinary mistakes, each told on standard error in words that say
+// what to do. Where a value is missing the cut is refused: nothing is made
+// or touched, and the count is 0. A Ctrl-Z before the end of the input is
+// told, with what it leaves out; the pieces stay as the Ctrl-Z makes them.
+TEST_F(E2eTest, Mistakes) {
+  const std::string gpl = "Preamble\r\nPart 1\r\nPart 2\r\n";
+  const std::string started = "initializing.\r\nstart\r\n";
+  const std::string ini = "in.txt\np\nK\ntxt\n";
+  const std::string cannot_cut = "quorle_cut: cannot cut: ";
+  const struct {
+    const char* label;
+    tree before;
+    std::vector<std::string> args;
+    std::string answers;  // on a pipe, when not empty
+    std::string out;
+    std::vector<std::string> err;  // the lines, without their line ends
+    int status;
+    tree made;  // added to `before`
+    bool linux_only = false;
+  } cases[] = {
+      {"a settings file of one line",
+       {{"quorle_cut.ini", "gpl.txt\n"}, {"gpl.txt", gpl}},
+       {},
+       "",
+       "initializing.\r\n0 files has made.",
+       {cannot_cut + "'quorle_cut.ini' ends at line 1, before the keyword"},
+       1,
+       {}},
+      {"a settings file of two lines, the last without its line end",
+       {{"quorle_cut.ini", "gpl.txt\npart"}, {"gpl.txt", gpl}},
+       {"-n"},
+       "",
+       listed("initializing.\r\n0 files would be made."),
+       {cannot_cut + "'quorle_cut.ini' ends at line 2, before the keyword"},
+       1,
+       {}},
+      {"an empty settings file",
+       {{"quorle_cut.ini", ""}, {"gpl.txt", gpl}},
+       {},
+       "",
+       "initializing.\r\n0 files has made.",
+       {"quorle_cut: no input file named (line 1 of 'quorle_cut.ini' is "
+        "empty)"},
+       1,
+       {}},
+      {"one answer of four on a pipe",
+       {{"in.txt", "a\nKb\n"}},
+       {},
+       "in.txt\n",
+       "0 files has made." + labels(),
+       {cannot_cut + "standard input gave 1 answer of 4, none for the keyword"},
+       1,
+       {}},
+      {"two answers of four on a pipe",
+       {{"gpl.txt", gpl}},
+       {},
+       "gpl.txt part\n",
+       "0 files has made." + labels(),
+       {cannot_cut +
+        "standard input gave 2 answers of 4, none for the keyword"},
+       1,
+       {}},
+      // Cutting at every line is a use, not a mistake.
+      {"an empty keyword and no line that is not empty",
+       {{"quorle_cut.ini", "in.txt\np\n\ntxt\n"}, {"in.txt", "\r\n\r\n"}},
+       {},
+       "",
+       started + "1 files has made.",
+       {},
+       0,
+       {{"p0000.txt", ""}}},
+      {"a Ctrl-Z before the end",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\r\nKb\r\n\x1aKc\r\nKd\r\n"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {"quorle_cut: warning: 'in.txt' ends at a Ctrl-Z at byte 7; the 8 "
+        "bytes after it are not cut"},
+       0,
+       {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}}},
+      {"a Ctrl-Z before the end, dry run",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\r\nKb\r\n\x1aKc\r\nKd\r\n"}},
+       {"-n"},
+       "",
+       listed(started +
+              "'p0000.txt': 1 bytes, new\r\n'p0001.txt': 2 bytes, new\r\n"
+              "2 files would be made."),
+       {"quorle_cut: warning: 'in.txt' ends at a Ctrl-Z at byte 7; the 8 "
+        "bytes after it are not cut"},
+       0,
+       {}},
+      {"a Ctrl-Z with one byte after it",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\r\nKb\r\n\x1a\n"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {"quorle_cut: warning: 'in.txt' ends at a Ctrl-Z at byte 7; the byte "
+        "after it is not cut"},
+       0,
+       {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}}},
+      // As DOS editors save a file.
+      {"a Ctrl-Z as the last byte",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\r\nKb\r\n\x1a"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {},
+       0,
+       {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}}},
+      {"a Ctrl-Z before the only keyword",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\r\n\x1a\r\nKb\r\n"}},
+       {},
+       "",
+       started + "1 files has made.",
+       {"quorle_cut: warning: 'in.txt' ends at a Ctrl-Z at byte 3; the 6 "
+        "bytes after it are not cut",
+        "quorle_cut: warning: no line of 'in.txt' before its Ctrl-Z holds "
+        "the keyword 'K'"},
+       0,
+       {{"p0000.txt", "a"}}},
+      {"a Ctrl-Z in an input that is not a regular file",
+       {{"quorle_cut.ini", "/dev/stdin\np\nK\ntxt\n"}},
+       {},
+       "a\r\nKb\r\n\x1aKc\r\n",
+       started + "2 files has made.",
+       {"quorle_cut: warning: '/dev/stdin' ends at a Ctrl-Z at byte 7; the "
+        "rest is not cut"},
+       0,
+       {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}},
+       true},
+      {"a missing folder",
+       {{"quorle_cut.ini", "in.txt\nhtml/news\nK\nhtml\n"},
+        {"in.txt", "a\nKb\n"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {"quorle_cut: cannot create 'html/news0000.html': there is no folder "
+        "'html'",
+        "quorle_cut: cannot create 'html/news0001.html': there is no folder "
+        "'html'"},
+       1,
+       {}},
+      {"a missing folder, dry run",
+       {{"quorle_cut.ini", "in.txt\nhtml/news\nK\nhtml\n"},
+        {"in.txt", "a\nKb\n"}},
+       {"-n"},
+       "",
+       listed(started +
+              "'html/news0000.html': 1 bytes, would fail\r\n"
+              "'html/news0001.html': 2 bytes, would fail\r\n"
+              "2 files would be made."),
+       {"quorle_cut: cannot create 'html/news0000.html': there is no folder "
+        "'html'",
+        "quorle_cut: cannot create 'html/news0001.html': there is no folder "
+        "'html'"},
+       1,
+       {}},
+      // Two jobs in one folder, each with a settings file of its own; the
+      // settings file named is kept from the pieces as quorle_cut.ini is.
+      {"a settings file named",
+       {{"quorle_cut.ini", "other.txt\nq\nX\ntxt\n"},
+        {"p0001.txt", ini},
+        {"in.txt", "a\nKb\nKc\n"}},
+       {"-f", "p0001.txt"},
+       "",
+       started + "3 files has made.",
+       {"quorle_cut: cannot create 'p0001.txt': it is the settings file"},
+       1,
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}}},
+      {"a settings file named that ends before the keyword",
+       {{"job.ini", "in.txt\n"}, {"in.txt", "a\nKb\n"}},
+       {"--settings=job.ini"},
+       "",
+       "initializing.\r\n0 files has made.",
+       {cannot_cut + "'job.ini' ends at line 1, before the keyword"},
+       1,
+       {}},
+      // Never a reason to ask instead.
+      {"a settings file named that is not there",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\n"}},
+       {"--settings", "job.ini"},
+       "in.txt p K txt\n",
+       "0 files has made.",
+       {"quorle_cut: cannot open 'job.ini': " +
+        std::string(windows_ ? kNoFile.windows : kNoFile.posix)},
+       1,
+       {}},
+  };
+  for (const auto& c : cases) {
+    if (c.linux_only && windows_) continue;
+    put(c.before);
+    result r = c.answers.empty() ? run(c.args)
+                                 : run(c.args, launch::feed::kPipe, c.answers);
+    std::string err;
+    for (const std::string& line : c.err) err += line + line_end_;
+    tree want = c.before;
+    want.insert(c.made.begin(), c.made.end());
+    EXPECT_EQ(r.run.out, c.out) << c.label;
+    EXPECT_EQ(r.run.err, err) << c.label;
+    EXPECT_EQ(r.run.status, c.status) << c.label;
+    expect_files(c.label, r, want);
+  }
+}
+
 // Links are Linux's own here: Wine shows a link to a file as the file.
 TEST_F(E2eTest, DryRunThroughALink) {
   if (windows_) GTEST_SKIP() << "Wine shows a link to a file as the file";
