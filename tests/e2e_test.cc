@@ -366,7 +366,7 @@ TEST_F(E2eTest, CommandLine) {
       // The settings file named, in each spelling; -f takes what follows
       // it, "--" too.
       {{"-n", "-f", "quorle_cut.ini"}, 0, dry_run, ""},
-      {{"-n", "-fquorle_cut.ini"}, 0, dry_run, ""},
+      {{"-n", "-fquorle_cut.ini"}, 2, "", unknown("-fquorle_cut.ini")},
       {{"-n", "--settings", "quorle_cut.ini"}, 0, dry_run, ""},
       {{"-n", "--settings=quorle_cut.ini"}, 0, dry_run, ""},
       {{"-n", "-f", "missing.ini", "--settings=quorle_cut.ini"}, 0, dry_run,
@@ -780,7 +780,7 @@ TEST_F(E2eTest, Warnings) {
        {},
        "novel.txt part Chapter\n",
        "start\r\n3 files has made." + labels(),
-       {"standard input gave 3 answers of 4: the extension is empty"}},
+       {"standard input gave 3 answers of 4, none for the extension"}},
       {"a header without its closing %",
        {{"quorle_cut.ini", example + "=== begin ===\n"}},
        "",
@@ -882,7 +882,9 @@ TEST_F(E2eTest, Mistakes) {
        {},
        "in.txt\n",
        "0 files has made." + labels(),
-       {cannot_cut + "standard input gave 1 answer of 4, none for the keyword"},
+       {cannot_cut +
+        "standard input gave 1 answer of 4, none for the piece prefix, the "
+        "keyword and the extension"},
        1,
        {}},
       {"two answers of four on a pipe",
@@ -891,7 +893,8 @@ TEST_F(E2eTest, Mistakes) {
        "gpl.txt part\n",
        "0 files has made." + labels(),
        {cannot_cut +
-        "standard input gave 2 answers of 4, none for the keyword"},
+        "standard input gave 2 answers of 4, none for the keyword and the "
+        "extension"},
        1,
        {}},
       // Cutting at every line is a use, not a mistake.

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace quorle_cut {
 namespace {
@@ -41,16 +41,13 @@ bool is_utf8(std::string_view text) {
                                     : 0;
     if (length == 0 || text.size() - i < length) return false;
     // Overlong forms, surrogates and what is above U+10FFFF show in byte 2.
-    unsigned char low = 0x80, high = 0xBF;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
+    const unsigned char b = static_cast<unsigned char>(text[i + 1]);
+    if ((c == 0xE0 && b < 0xA0) || (c == 0xED && b > 0x9F) ||
+        (c == 0xF0 && b < 0x90) || (c == 0xF4 && b > 0x8F)) {
+      return false;
+    }
     for (std::size_t k = 1; k < length; ++k) {
-      unsigned char b = static_cast<unsigned char>(text[i + k]);
-      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
-        return false;
-      }
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
     }
     i += length;
   }
@@ -70,56 +67,44 @@ bool looks_like_utf8(const settings& values) {
   return !ascii;
 }
 
-// A code page of two-byte characters, whose text can look like UTF-8.
-bool is_double_byte(unsigned page) {
-  return page == 932 || page == 936 || page == 949 || page == 950;
-}
-
-// The bytes of a character of UTF-16 (2) or UTF-32 (4) text, told by its
+// The bytes of a character of UTF-32 (4) or UTF-16 (2) text, told by its
 // mark, or by the NULs that fill out each ASCII character of its first line
 // up to the LF's bytes; 0 for other text.
 std::size_t wide_text(std::string_view head) {
-  const std::string_view mark = head.substr(0, 4);
-  if (mark == std::string_view("\xFF\xFE\0\0", 4) ||
-      mark == std::string_view("\0\0\xFE\xFF", 4)) {
-    return 4;
-  }
-  if (mark.substr(0, 2) == "\xFF\xFE" || mark.substr(0, 2) == "\xFE\xFF") {
-    return 2;
-  }
   const std::size_t lf = head.find(kLf);
   const std::string_view line = head.substr(0, lf);
+  const bool big_endian = !line.empty() && line[0] == '\0';
   for (std::size_t width : {4, 2}) {
-    const bool big_endian = !line.empty() && line[0] == '\0';
-    const std::size_t ascii = big_endian ? width - 1 : 0;
-    if (line.size() < width ||
-        line.size() % width != (lf != std::string_view::npos ? ascii : 0)) {
-      continue;
+    const std::string_view mark = head.substr(0, width);
+    if (mark == std::string_view("\xFF\xFE\0\0", width) ||
+        mark == std::string_view("\0\0\xFE\xFF" + 4 - width, width)) {
+      return width;
     }
+    const std::size_t ascii = big_endian ? width - 1 : 0;  // its place
     std::size_t i = 0;
     while (i < line.size() && (line[i] == '\0') != (i % width == ascii)) ++i;
-    if (i == line.size()) return width;
+    if (i == line.size() && line.size() >= width &&
+        line.size() % width == (lf != std::string_view::npos ? ascii : 0)) {
+      return width;
+    }
   }
   return 0;
 }
 
-// "the piece prefix and the extension are empty", of the first four values.
+// "the piece prefix and the extension": the first four values that are empty.
 std::string empty_values(const settings& values) {
   const std::pair<const char*, const std::string*> named[] = {
       {"the input file", &values.input_file},
       {"the piece prefix", &values.output_file},
       {"the keyword", &values.cut_keyword},
       {"the extension", &values.output_ext}};
-  std::vector<const char*> empty;
+  std::string list, last;
   for (const auto& value : named) {
-    if (value.second->empty()) empty.push_back(value.first);
+    if (!value.second->empty()) continue;
+    if (!last.empty()) list += (list.empty() ? "" : ", ") + last;
+    last = value.first;
   }
-  std::string list;
-  for (std::size_t i = 0; i < empty.size(); ++i) {
-    list += i == 0 ? "" : i + 1 == empty.size() ? " and " : ", ";
-    list += empty[i];
-  }
-  return list + (empty.size() == 1 ? " is empty" : " are empty");
+  return list.empty() ? last : list + " and " + last;
 }
 
 struct file_shape {
@@ -144,7 +129,6 @@ file_shape read_values(text_reader& file, settings* values) {
   return shape;
 }
 
-// What fails is told to `to` and makes the values unusable.
 void read_file(platform& os, text_reader& file, const messages& to,
                settings* values, settings_origin* origin) {
   constexpr std::size_t kFirstLine = 512;  // enough to tell UTF-16 by
@@ -166,7 +150,8 @@ void read_file(platform& os, text_reader& file, const messages& to,
   }
   const bool utf8 = !marked && looks_like_utf8(*values);
   const unsigned page = os.code_page();
-  if (utf8 && is_double_byte(page)) {
+  // Text of a code page of two-byte characters can look like UTF-8.
+  if (utf8 && (page == 932 || page == 936 || page == 949 || page == 950)) {
     to.warn(file.label() + " is read as code page " + std::to_string(page) +
             " text, though it looks like UTF-8; save it as UTF-8 with a byte "
             "order mark to have it read as UTF-8");
@@ -191,15 +176,12 @@ void read_file(platform& os, text_reader& file, const messages& to,
 // Names typed at a console of characters reach the system as UTF-8 text; the
 // keyword, matched against the input's bytes, takes the code page's bytes, as
 // the system's editors would save it, and is shown as typed.
-void take_console_answers(platform& os, const messages& to, settings* values,
-                          settings_origin* origin) {
+void take_typed_answers(platform& os, const messages& to, settings* values,
+                        settings_origin* origin) {
   os.use_utf8_names(true);
   std::string keyword;
   if (os.to_code_page(values->cut_keyword, &keyword)) {
-    if (keyword != values->cut_keyword) {
-      origin->typed_keyword = values->cut_keyword;
-    }
-    values->cut_keyword = keyword;
+    origin->typed_keyword = std::exchange(values->cut_keyword, keyword);
     return;
   }
   origin->usable = false;
@@ -211,11 +193,8 @@ void take_console_answers(platform& os, const messages& to, settings* values,
 
 settings_loader::settings_loader(platform& os, console& con,
                                  const std::optional<std::string>& named)
-    : os_(os),
-      con_(con),
-      name_(named.value_or(kSettingsFile)),
-      named_(named.has_value()) {
-  file_.open(os, name_);
+    : os_(os), con_(con), named_(named) {
+  file_.open(os, named.value_or(kSettingsFile));
   opened_ = !file_.failed();
 }
 
@@ -226,7 +205,7 @@ void settings_loader::say_initialized() {
 
 settings settings_loader::load(const messages& to, settings_origin* origin) {
   *origin = settings_origin();
-  origin->file = name_;
+  origin->file = named_.value_or(kSettingsFile);
   settings values;
   if (opened_) {
     origin->from_file = true;
@@ -239,13 +218,11 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
     say_initialized();
     return values;
   }
-  if (!file_.not_found() || named_) {
+  if (named_ || !file_.not_found()) {
     to.fail(file_.error());
     origin->file_unopened = true;
-    if (named_) {
-      origin->usable = false;
-      return values;
-    }
+    origin->usable = !named_;
+    if (named_) return values;
   }
   const int given = prompt_settings(con_, &values);
   const text_reader& answers = con_.standard_input();
@@ -254,17 +231,16 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
     to.fail(answers.error());
     return values;
   }
-  if (con_.reads_characters()) {
-    take_console_answers(os_, to, &values, origin);
-  }
-  if (given == 0) return values;  // no input named, which the cut tells
+  if (con_.reads_characters()) take_typed_answers(os_, to, &values, origin);
+  if (given == 0 || given == 4) return values;  // none: told by the cut
   const std::string gave = answers.label() + " gave " + std::to_string(given) +
-                           (given == 1 ? " answer" : " answers") + " of 4";
+                           (given == 1 ? " answer" : " answers") +
+                           " of 4, none for " + empty_values(values);
   if (values.cut_keyword.empty() && !values.input_file.empty()) {
     origin->usable = false;
-    to.fail("cannot cut: " + gave + ", none for the keyword");
-  } else if (given < 4) {
-    to.warn(gave + ": " + empty_values(values));
+    to.fail("cannot cut: " + gave);
+  } else {
+    to.warn(gave);
   }
   return values;
 }

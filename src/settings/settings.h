@@ -1,6 +1,6 @@
 // The six settings of a run, read from quorle_cut.ini in the working
-// directory (or a settings file the command line names), or asked for on the
-// console when quorle_cut.ini cannot be opened.
+// directory (or a file named), or asked for on the console when it cannot be
+// opened.
 #ifndef QUORLE_CUT_SETTINGS_SETTINGS_H_
 #define QUORLE_CUT_SETTINGS_SETTINGS_H_
 
@@ -49,9 +49,8 @@ class settings_loader {
   }
 
   // Lines 1 to 4, then the header and the footer, each up to a '%', then
-  // "initializing."; without quorle_cut.ini, prompt_settings. A settings
-  // file that is named and cannot be opened, or values that end before the
-  // keyword, fail: origin->usable is then false.
+  // "initializing."; without quorle_cut.ini, prompt_settings. A file named
+  // that cannot be opened, or values that end before the keyword, fail.
   settings load(const messages& to, settings_origin* origin);
 
  private:
@@ -60,8 +59,7 @@ class settings_loader {
 
   platform& os_;
   console& con_;
-  std::string name_;
-  bool named_;
+  std::optional<std::string> named_;
   text_reader file_;
   bool opened_ = false;
 };

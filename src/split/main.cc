@@ -113,35 +113,31 @@ int main(int argc, char** argv) {
   auto mode = quorle_cut::run_mode::kCut;
   std::optional<std::string> settings_file;
   std::string usage_error;  // the first one
-  bool options = true;      // until "--"
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool long_file = arg.rfind("--settings=", 0) == 0;
-    const bool short_file = arg.size() > 2 && arg.compare(0, 2, "-f") == 0;
-    if (!options) {
-      if (usage_error.empty()) {
-        usage_error = "unknown argument " + quorle_cut::quote_name(arg);
-      }
-    } else if (arg == "--help" || arg == "-h" || arg == "/?") {
+    std::string wrong = "unknown argument " + quorle_cut::quote_name(arg);
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
       return print(std::string(kUsage) + kSeeManual);
     } else if (arg == "--version") {
       return print("quorle_cut " QUORLE_CUT_VERSION "\n");
     } else if (arg == "--dry-run" || arg == "-n") {
       mode = quorle_cut::run_mode::kDryRun;
-    } else if (arg == "--") {
-      options = false;
-    } else if (long_file || short_file) {
-      settings_file = arg.substr(long_file ? 11 : 2);
+      continue;
+    } else if (arg.rfind("--settings=", 0) == 0) {
+      settings_file = arg.substr(11);
+      continue;
     } else if (arg == "-f" || arg == "--settings") {
       if (i + 1 < argc) {
         settings_file = argv[++i];
-      } else if (usage_error.empty()) {
-        usage_error = "option " + quorle_cut::quote_name(arg) +
-                      " requires a file name";
+        continue;
       }
-    } else if (usage_error.empty()) {
-      usage_error = "unknown argument " + quorle_cut::quote_name(arg);
+      wrong = "option " + quorle_cut::quote_name(arg) + " requires a file name";
+    } else if (arg == "--") {  // what follows it is no option
+      if (i + 1 == argc) break;
+      wrong = "unknown argument " + quorle_cut::quote_name(argv[i + 1]);
     }
+    if (usage_error.empty()) usage_error = wrong;
+    if (arg == "--") break;
   }
   if (!usage_error.empty()) {
     print_error(usage_error);

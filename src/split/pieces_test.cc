@@ -34,7 +34,7 @@ outcome run_with(const std::function<void(memory_platform&)>& arrange,
   os.files = {{kSettingsFile, kIni}, {"in.txt", kInput}};
   arrange(os);
   outcome r;
-  run(os, {[&r](const std::string& m) { r.reports.push_back(m); }, {}}, block,
+  run(os, {[&r](const std::string& m) { r.reports.push_back(m); }}, block,
       mode);
   r.after = os.files;
   r.out = os.standard_output_data;

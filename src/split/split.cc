@@ -123,19 +123,11 @@ class program_run {
       report_(input.error());
       return;
     }
-    const std::optional<ctrl_z_stop>& stop = input.ctrl_z_stopped();
-    if (stop) {
-      const std::uint64_t after = stop->after.value_or(0);
-      warn_(input.label() + " ends at a Ctrl-Z at byte " +
-            std::to_string(stop->at) + "; " +
-            (!stop->after  ? "the rest is not cut"
-             : after == 1 ? "the byte after it is not cut"
-                          : "the " + std::to_string(after) +
-                                " bytes after it are not cut"));
-    }
+    const std::string& ctrl_z = input.ctrl_z_note();
+    if (!ctrl_z.empty()) warn_(ctrl_z);
     if (count_ == 1 && !values_.cut_keyword.empty()) {
       const std::string& typed = origin_.typed_keyword;
-      warn_("no line of " + input.label() + (stop ? " before its Ctrl-Z" : "") +
+      warn_("no line of " + input.label() + (ctrl_z.empty() ? "" : " before its Ctrl-Z") +
             " holds the keyword " +
             quote_name(typed.empty() ? values_.cut_keyword : typed));
     }
@@ -225,9 +217,7 @@ std::size_t cutter::without_held_back(std::string_view text) const {
 
 void run(platform& os, const messages& to, std::size_t block, run_mode mode,
          const std::optional<std::string>& settings_file) {
-  const report_fn no_warning = [](const std::string&) {};
-  program_run the_run(os, {to.fail, to.warn ? to.warn : no_warning}, block,
-                      mode);
+  program_run the_run(os, to, block, mode);
   try {
     the_run.load(settings_file);
     the_run.cut();

@@ -46,9 +46,7 @@ class cutter {
   const file_id& id() const { return input_.id(); }
   const std::string& label() const { return input_.label(); }
   const std::string& error() const { return input_.error(); }
-  const std::optional<ctrl_z_stop>& ctrl_z_stopped() const {
-    return input_.ctrl_z_stopped();
-  }
+  const std::string& ctrl_z_note() const { return input_.ctrl_z_note(); }
 
  private:
   // Where the next cut comes in `text`, or npos; with an empty keyword, at
@@ -67,9 +65,9 @@ enum class run_mode {
   kDryRun,  // tells what the pieces would be, and changes no file
 };
 
-// The whole run in the working directory of `os`, its messages told to `to`
-// (a warning only where to.warn is set). `block` is the read and write size
-// for files; `settings_file` a settings file named in place of quorle_cut.ini.
+// The whole run in the working directory of `os`, its messages told to `to`.
+// `block` is the read and write size for files; `settings_file` a settings
+// file named in place of quorle_cut.ini.
 void run(platform& os, const messages& to, std::size_t block = kFileBlock,
          run_mode mode = run_mode::kCut,
          const std::optional<std::string>& settings_file = std::nullopt);

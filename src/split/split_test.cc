@@ -33,7 +33,7 @@ struct outcome {
 
 outcome run_on(memory_platform& os, std::size_t block = kFileBlock) {
   outcome result;
-  run(os, {[&](const std::string& m) { result.reports.push_back(m); }, {}},
+  run(os, {[&](const std::string& m) { result.reports.push_back(m); }},
       block);
   for (const auto& file : os.files) {
     if (file.first != kSettingsFile && file.first != "in.txt") {

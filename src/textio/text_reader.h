@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +18,6 @@ namespace quorle_cut {
 enum class line_ends {
   kTranslate,  // text mode: CR LF comes out as LF
   kAsRead,     // as in the file, in blocks that keep to block_end()
-};
-
-// Where a Ctrl-Z ended the input with bytes after it.
-struct ctrl_z_stop {
-  std::uint64_t at = 0;                // its byte offset
-  std::optional<std::uint64_t> after;  // the bytes after it, in a regular file
 };
 
 // at_end is set at the end of the input, failed once the open failed or a
@@ -72,10 +65,8 @@ class text_reader {
   // For a message: 'in.txt', standard input.
   const std::string& label() const { return label_; }
   const std::string& error() const { return error_; }
-  // Set when a Ctrl-Z ended the input before its last byte.
-  const std::optional<ctrl_z_stop>& ctrl_z_stopped() const {
-    return ctrl_z_stop_;
-  }
+  // Where a Ctrl-Z ended the input before its last byte, a warning saying so.
+  const std::string& ctrl_z_note() const { return ctrl_z_note_; }
 
  private:
   bool any_flag() const { return at_end_ || failed_; }
@@ -106,7 +97,7 @@ class text_reader {
   bool failed_ = false;
   bool not_found_ = false;
   std::string error_;
-  std::optional<ctrl_z_stop> ctrl_z_stop_;
+  std::string ctrl_z_note_;
 };
 
 }  // namespace quorle_cut

@@ -8,15 +8,14 @@
 namespace quorle_cut {
 
 refusal missing_folder(platform& os, const std::string& name) {
-  std::string folder = folder_of(name);
-  if (folder.size() < 2) return std::nullopt;
-  folder.pop_back();
+  const std::string folder = folder_of(name);
+  const std::string shown = folder.substr(0, folder.size() - 1);  // "" stays
   file_facts facts;
   os_error error;
-  if (os.look_up(folder, &facts, &error) || !error.not_found) {
+  if (shown.empty() || os.look_up(shown, &facts, &error) || !error.not_found) {
     return std::nullopt;
   }
-  return "there is no folder " + quote_name(folder);
+  return "there is no folder " + quote_name(shown);
 }
 
 text_writer::text_writer(std::size_t capacity)

@@ -24,12 +24,8 @@ std::string quote_name(std::string_view name) {
       out += "'\\''";
     } else if (b >= 0x20 && b != 0x7f) {
       out += c;
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == kLf) {
-      out += "\\n";
-    } else if (c == kCr) {
-      out += "\\r";
+    } else if (c == '\t' || c == kLf || c == kCr) {
+      out += c == '\t' ? "\\t" : c == kLf ? "\\n" : "\\r";
     } else {
       out += "\\x";
       out += kHex[b >> 4];

@@ -23,11 +23,10 @@ using refusal = std::optional<std::string>;
 // Where a run's messages go, one line each.
 using report_fn = std::function<void(const std::string& message)>;
 
-// The two kinds of message of a run: failures, and warnings of likely
-// mistakes, which leave the exit status as it is.
+// A run's failures, and its warnings of likely mistakes (no failure).
 struct messages {
   report_fn fail;
-  report_fn warn;
+  report_fn warn = [](const std::string&) {};
 };
 
 // 'in.txt', "What's new" or 'a'\''b"c' as GNU tools quote names: control
