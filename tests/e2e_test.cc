@@ -1411,13 +1411,16 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
     std::string err;
     tree made;
   } cases[] = {
+      // Read as the code page, and told with the remedy.
       {"Shift-JIS names that are UTF-8 too, Japanese system",
        "LANG=ja_JP.UTF-8",
        "in.txt\r\n\xC3\xBD\r\nK\r\ntxt\r\n",
        {{"in.txt", "a\nKb\n"}},
        0,
        started + "2 files has made.",
-       "",
+       "quorle_cut: warning: 'quorle_cut.ini' is read as code page 932 text, "
+       "though it looks like UTF-8; save it as UTF-8 with a byte order mark "
+       "to have it read as UTF-8\r\n",
        {{tesu + "0000.txt", "a"}, {tesu + "0001.txt", "Kb"}}},
       {"a byte that is not UTF-8 in a piece name, the file marked as UTF-8",
        "",
