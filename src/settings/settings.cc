@@ -1,6 +1,5 @@
 // The settings file and its encoding: a UTF-8 byte order mark is skipped,
-// UTF-16 and UTF-32 text is refused, and names from UTF-8 text reach the
-// system as such.
+// UTF-16 and UTF-32 text refused, and UTF-8 names reach the system as such.
 #include "settings/settings.h"
 
 #include <cstdint>
@@ -67,9 +66,8 @@ bool looks_like_utf8(const settings& values) {
   return !ascii;
 }
 
-// The bytes of a character of UTF-32 (4) or UTF-16 (2) text, told by its
-// mark, or by the NULs that fill out each ASCII character of its first line
-// up to the LF's bytes; 0 for other text.
+// 4 for UTF-32 text, 2 for UTF-16, 0 for other: by its mark, or by the NULs
+// that fill out each ASCII character of its first line, up to the LF's.
 std::size_t wide_text(std::string_view head) {
   const std::size_t lf = head.find(kLf);
   const std::string_view line = head.substr(0, lf);

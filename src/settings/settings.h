@@ -1,6 +1,5 @@
 // The six settings of a run, read from quorle_cut.ini in the working
-// directory (or a file named), or asked for on the console when it cannot be
-// opened.
+// directory or a file named, or asked for when quorle_cut.ini cannot be opened.
 #ifndef QUORLE_CUT_SETTINGS_SETTINGS_H_
 #define QUORLE_CUT_SETTINGS_SETTINGS_H_
 
@@ -30,9 +29,8 @@ struct settings_origin {
   std::string file = kSettingsFile;  // the settings file's name
   bool from_file = false;
   bool file_unopened = false;  // there but not opened: asked instead
-  // False when reading failed part way (a read error, no memory, UTF-16):
-  // a value cut short may name another file, so nothing is made with them;
-  // false too when no keyword was given or the named file was not opened.
+  // False when no keyword was given, a file named was not opened, or reading
+  // failed part way (a value cut short may name another file).
   bool usable = true;
   // The keyword as typed on a console, where it is matched as other bytes.
   std::string typed_keyword;

@@ -30,7 +30,6 @@ then the header and the footer, each ending at a '%'. Without that file it
 asks four questions for the first four. It prints "initializing." when it
 read the settings file, "start" when it opened the input, and at the end
 "N files has made."; the pieces are PREFIX0000.EXT, PREFIX0001.EXT, ...
-Settings that end before the keyword, or answers without one, cut nothing.
 
 Options:
   -n, --dry-run   list the pieces a run would make, with their sizes and the

@@ -10,8 +10,6 @@ constexpr std::size_t kMostShown = 1000;
 std::string quote_name(std::string_view name) {
   static const char kHex[] = "0123456789abcdef";
   const std::string_view shown = name.substr(0, kMostShown);
-  // A ' is shown in double quotes, unless the name holds what a shell
-  // takes as special there; then it closes, escapes and reopens the quote.
   const bool apostrophe = shown.find('\'') != std::string_view::npos;
   const char quote =
       apostrophe && shown.find_first_of("\"$`\\") == std::string_view::npos
