@@ -9,6 +9,7 @@
 
 #include "settings/settings.h"
 #include "split/split.h"
+#include "tests/memory_run.h"
 #include "tests/support.h"
 #include "textio/memory_platform.h"
 
@@ -16,29 +17,19 @@ namespace quorle_cut {
 namespace {
 
 using files = std::map<std::string, std::string>;
-
-// A run of the settings "in.txt", "p", "K", "txt" (no header, no footer)
-// over the three lines a, Kb, Kc, on a platform that `arrange` sets up.
-struct outcome {
-  files after;  // every file, settings and input included
-  std::string out;
-  std::vector<std::string> reports;
-};
+using quorle_cut_test::outcome;
 
 const char kIni[] = "in.txt\np\nK\ntxt\n";
 const char kInput[] = "a\nKb\nKc\n";
 
+// A run of the settings "in.txt", "p", "K", "txt" (no header, no footer)
+// over the three lines a, Kb, Kc, on a platform that `arrange` sets up.
 outcome run_with(const std::function<void(memory_platform&)>& arrange,
                  run_mode mode = run_mode::kCut, std::size_t block = 4096) {
   memory_platform os;
   os.files = {{kSettingsFile, kIni}, {"in.txt", kInput}};
   arrange(os);
-  outcome r;
-  run(os, {[&r](const std::string& m) { r.reports.push_back(m); }}, block,
-      mode);
-  r.after = os.files;
-  r.out = os.standard_output_data;
-  return r;
+  return quorle_cut_test::run_on(os, block, mode);
 }
 
 const std::string kThree = "initializing.\r\nstart\r\n3 files has made.";
@@ -67,6 +58,19 @@ TEST(PieceGuard, RefusesWhatMustBeKept) {
        [](memory_platform& os) { os.same_file["p0001.txt"] = "in.txt"; },
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
        "cannot create 'p0001.txt': it is the input file"},
+      // The settings name the input ./p0001.txt.
+      {"the input, a piece's name spelled another way",
+       [](memory_platform& os) {
+         os.files["p0001.txt"] = kInput;
+         os.same_file["./p0001.txt"] = "p0001.txt";
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", kInput}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is the input file",
+       "./p0001.txt\np\nK\ntxt\n"},
+      {"the settings file, under another name",
+       [](memory_platform& os) { os.same_file["p0001.txt"] = kSettingsFile; },
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is the settings file"},
       {"the settings file, through a link",
        [](memory_platform& os) {
          os.symbolic_links["p0002.txt"] = kSettingsFile;

@@ -38,7 +38,7 @@ class keyword_finder {
 
   std::string_view keyword() const { return keyword_; }
 
-  // The bytes find() has compared after the first look at each place.
+  // Tests only: the bytes find() compared after the first look at each place.
   std::size_t compared() const { return compared_; }
 
  private:

@@ -54,18 +54,6 @@ TEST(TwoWayFinder, AgreesWithTheStandardSearch) {
   }
 }
 
-TEST(TwoWayFinder, NearMissesStayFast) {
-  // Quadratic for a scan-and-compare search: each of the 4 MiB positions
-  // would compare 64 KiB.
-  std::string keyword(64 * 1024, 'a');
-  keyword.back() = 'b';
-  std::string text(4 * 1024 * 1024, 'a');
-  two_way_finder finder(keyword);
-  EXPECT_EQ(finder.find(text), std::string::npos);
-  text += "b";
-  EXPECT_EQ(finder.find(text), text.size() - keyword.size());
-}
-
 // The finder's rule by the standard search: the first occurrence, except
 // where a keyword that ends in CR stands before an LF.
 std::size_t reference_find(std::string_view text, std::string_view keyword) {
@@ -165,16 +153,20 @@ TEST(KeywordFinder, FindsTheKeywordAfterAnyNumberOfNearMisses) {
   }
 }
 
-TEST(KeywordFinder, NearMissesStayFast) {
-  // Quadratic for a scan-and-compare search that never gave way: each of
-  // the 4 MiB positions would compare 64 KiB.
+// Quadratic for a scan-and-compare search that never gave way: each of the
+// 4 MiB positions would compare 64 KiB. The two-way search alone, and the
+// keyword finder's scan that must give way to it.
+TEST(Search, NearMissesStayFast) {
   std::string keyword(64 * 1024, 'a');
   keyword.back() = 'b';
   std::string text(4 * 1024 * 1024, 'a');
-  keyword_finder finder(keyword);
-  EXPECT_EQ(finder.find(text), std::string::npos);
+  const two_way_finder two_way(keyword);
+  const keyword_finder scan(keyword);
+  EXPECT_EQ(two_way.find(text), std::string::npos);
+  EXPECT_EQ(scan.find(text), std::string::npos);
   text += "b";
-  EXPECT_EQ(finder.find(text), text.size() - keyword.size());
+  EXPECT_EQ(two_way.find(text), text.size() - keyword.size());
+  EXPECT_EQ(scan.find(text), text.size() - keyword.size());
 }
 
 // A 256 KiB keyword that nearly matches at every 16th byte of a 16 MiB

@@ -31,7 +31,7 @@ class cutter {
 
   // Opens the input file; a failure sets failed().
   void open(platform& os, const std::string& name) { input_.open(os, name); }
-  // Reads from a source the caller owns and keeps alive.
+  // Benchmark only: reads from a source the caller owns and keeps alive.
   void attach(byte_source& source, const std::string& label) {
     input_.attach(source, label);
   }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/memory_run.h"
 #include "tests/support.h"
 #include "textio/memory_platform.h"
 
@@ -15,6 +17,8 @@ namespace quorle_cut {
 namespace {
 
 using quorle_cut_test::cut_by_lines;
+using quorle_cut_test::outcome;
+using quorle_cut_test::run_on;
 
 const std::vector<std::size_t> kBlocks =
     quorle_cut_test::block_sizes(kFileBlock);
@@ -24,24 +28,13 @@ using pieces = std::map<std::string, std::string>;
 // Settings "in.txt", "p", "KEY", "txt" with header "<" and footer ">" (each
 // followed by a line end in the pieces).
 const char kIni[] = "in.txt\np\nKEY\ntxt\n<\n%>\n%";
+const char kInput[] = "a\nKEYb\nKEYc\n";
 
-struct outcome {
-  pieces files;  // every file but the settings and the input
-  std::string out;
-  std::vector<std::string> reports;
-};
-
-outcome run_on(memory_platform& os, std::size_t block = kFileBlock) {
-  outcome result;
-  run(os, {[&](const std::string& m) { result.reports.push_back(m); }},
-      block);
-  for (const auto& file : os.files) {
-    if (file.first != kSettingsFile && file.first != "in.txt") {
-      result.files.insert(file);
-    }
-  }
-  result.out = os.standard_output_data;
-  return result;
+// The files a run left but the settings file and the input.
+pieces pieces_of(outcome got) {
+  got.after.erase(kSettingsFile);
+  got.after.erase("in.txt");
+  return got.after;
 }
 
 std::string wrap(const std::string& body) { return "<\r\n" + body + ">\r\n"; }
@@ -186,7 +179,7 @@ TEST(Split, CasesGiveTheSamePiecesWhateverTheBlockSize) {
           "in.txt\r\np\r\n" + c.keyword + "\r\ntxt\r\n<\r\n%>\r\n%";
       os.files["in.txt"] = c.input;
       outcome got = run_on(os, block);
-      EXPECT_EQ(got.files, want) << c.label << ", block " << block;
+      EXPECT_EQ(pieces_of(got), want) << c.label << ", block " << block;
       EXPECT_EQ(got.out, out) << c.label << ", block " << block;
       EXPECT_TRUE(got.reports.empty()) << c.label;
     }
@@ -231,7 +224,7 @@ TEST(Split, MixedInputsGiveTheLineByLineCutWhateverTheBlockSize) {
           "in.txt\r\np\r\n" + keyword + "\r\ntxt\r\n<\r\n%>\r\n%";
       os.files["in.txt"] = input;
       outcome got = run_on(os, block);
-      ASSERT_EQ(got.files, want) << "input " << i << ", block " << block;
+      ASSERT_EQ(pieces_of(got), want) << "input " << i << ", block " << block;
     }
   }
 }
@@ -261,7 +254,7 @@ TEST(Split, LongKeywordHeldBackOverCrLfLinesPartsNoLineEnd) {
       os.files["in.txt"] = input;
       outcome got = run_on(os, block);
       // The pieces are long: a failure names the case, not their bytes.
-      EXPECT_TRUE(got.files == want)
+      EXPECT_TRUE(pieces_of(got) == want)
           << "a line of " << length << ", block " << block
           << ": the pieces are not those of the line-by-line cut";
     }
@@ -277,11 +270,11 @@ TEST(Split, TypicalRun) {
       "Title\r\n\r\nChapter 1 One\r\ntext a\r\nChapter 2 Two\r\ntext b\r\n";
   outcome got = run_on(os);
   const std::string b = "=== begin ===\r\n", e = "\r\n=== end ===\r\n";
-  got.files.erase("novel.txt");
-  EXPECT_EQ(got.files,
-            (pieces{{"chapter0000.txt", b + "Title" + e},
-                    {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
-                    {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
+  pieces made = pieces_of(got);
+  made.erase("novel.txt");
+  EXPECT_EQ(made, (pieces{{"chapter0000.txt", b + "Title" + e},
+                          {"chapter0001.txt", b + "Chapter 1 Onetext a" + e},
+                          {"chapter0002.txt", b + "Chapter 2 Twotext b" + e}}));
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
 }
 
@@ -292,9 +285,10 @@ TEST(Split, FiveDigitNumbersFromTenThousandOn) {
   for (int i = 0; i < 10001; ++i) input += "l\n";
   os.files["in.txt"] = input;
   outcome got = run_on(os);
-  EXPECT_EQ(got.files.size(), 10002u);
-  EXPECT_EQ(got.files["p10000.txt"], "l");
-  EXPECT_EQ(got.files["p9999.txt"], "l");
+  const pieces made = pieces_of(got);
+  EXPECT_EQ(made.size(), 10002u);
+  EXPECT_EQ(made.at("p10000.txt"), "l");
+  EXPECT_EQ(made.at("p9999.txt"), "l");
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n10002 files has made.");
 }
 
@@ -316,122 +310,125 @@ TEST(Warnings, KeywordTypedAtAConsoleIsShownAsTyped) {
                           "no line of 'in.txt' holds the keyword '" + sho + "'"});
 }
 
-class SplitFailure : public ::testing::Test {
- protected:
-  void SetUp() override {
-    os_.files[kSettingsFile] = kIni;
-    os_.files["in.txt"] = "a\nKEYb\nKEYc\n";
-  }
-  memory_platform os_;
-};
-
-TEST_F(SplitFailure, MissingInputMakesNoPiece) {
-  os_.files.erase("in.txt");
-  outcome got = run_on(os_);
-  EXPECT_TRUE(got.files.empty());
-  EXPECT_TRUE(os_.created.empty());
-  EXPECT_EQ(got.out, "initializing.\r\n0 files has made.");
-  EXPECT_EQ(got.reports,
-            std::vector<std::string>{
-                "cannot open 'in.txt': No such file or directory"});
-}
-
-TEST_F(SplitFailure, EmptyInputNameSaysWhatIsMissing) {
-  static const struct {
+// One fault in a run of kIni over kInput: what the run makes, prints and
+// reports. The settings file and the input are left as they were.
+TEST(SplitFailure, EachFaultAlone) {
+  const struct {
     const char* label;
-    bool settings_file;
+    std::function<void(memory_platform&)> arrange;
+    pieces made;  // besides the settings and the input; none: none created
     std::string out;
-    std::string report;
+    std::vector<std::string> reports;
+    std::size_t block = kFileBlock;
   } cases[] = {
-      {"settings file", true, "initializing.\r\n0 files has made.",
-       "no input file named (line 1 of 'quorle_cut.ini' is empty)"},
-      {"prompts", false, "0 files has made." + quorle_cut_test::labels(),
-       "no input file named ('quorle_cut.ini' is missing and standard input "
-       "gave no answer)"},
+      {"the input missing",
+       [](memory_platform& os) { os.files.erase("in.txt"); },
+       {},
+       "initializing.\r\n0 files has made.",
+       {"cannot open 'in.txt': No such file or directory"}},
+      {"the input's name empty in the settings file",
+       [](memory_platform& os) { os.files[kSettingsFile] = "\np\nKEY\ntxt\n"; },
+       {},
+       "initializing.\r\n0 files has made.",
+       {"no input file named (line 1 of 'quorle_cut.ini' is empty)"}},
+      {"the input's name not answered",
+       [](memory_platform& os) { os.files.clear(); },
+       {},
+       "0 files has made." + quorle_cut_test::labels(),
+       {"no input file named ('quorle_cut.ini' is missing and standard input "
+        "gave no answer)"}},
+      // A value read before the error may be cut short and name another
+      // file: nothing is opened.
+      {"a read error in the settings file",
+       [](memory_platform& os) {
+         os.fault[kSettingsFile].read_fails_after = 9;  // "in.txt\np\nK"
+       },
+       {},
+       "initializing.\r\n0 files has made.",
+       {"cannot read 'quorle_cut.ini': Input/output error"}},
+      // Unreadable, the settings file leads to the questions, and is still
+      // kept.
+      {"the settings file unreadable, and a piece's other name",
+       [](memory_platform& os) {
+         os.fault[kSettingsFile].open_fails = "Permission denied";
+         os.standard_input_data = "in.txt p KEY txt";
+         os.same_file["p0001.txt"] = kSettingsFile;
+       },
+       {{"p0000.txt", "a"}, {"p0002.txt", "KEYc"}},
+       "start\r\n3 files has made." + quorle_cut_test::labels(),
+       {"cannot open 'quorle_cut.ini': Permission denied",
+        "cannot create 'p0001.txt': it is the settings file"}},
+      // The pieces made before stay whole; the piece being made keeps what
+      // it was given, without its footer; no piece follows.
+      {"memory that runs out in the cut",
+       [](memory_platform& os) {
+         os.fault["in.txt"].memory_fails_after = 7;  // "a\nKEYb\n"
+       },
+       {{"p0000.txt", wrap("a")}, {"p0001.txt", "<\r\nKEYb"}},
+       "initializing.\r\nstart\r\n2 files has made.",
+       {"out of memory while reading 'in.txt'"}},
+      {"a read error in the input",
+       [](memory_platform& os) {
+         os.fault["in.txt"].read_fails_after = 5;  // "a\nKEY"
+       },
+       {{"p0000.txt", wrap("a")}, {"p0001.txt", wrap("KEY")}},
+       "initializing.\r\nstart\r\n2 files has made.",
+       {"cannot read 'in.txt': Input/output error"},
+       2},
+      // No other piece changes.
+      {"a piece that cannot be created",
+       [](memory_platform& os) {
+         os.fault["p0001.txt"].create_fails = "Permission denied";
+       },
+       {{"p0000.txt", wrap("a")}, {"p0002.txt", wrap("KEYc")}},
+       "initializing.\r\nstart\r\n3 files has made.",
+       {"cannot create 'p0001.txt': Permission denied"}},
+      {"a write taken in part",
+       [](memory_platform& os) { os.fault["p0001.txt"].write_limit = 4; },
+       {{"p0000.txt", wrap("a")},
+        {"p0001.txt", "<\r\nK"},
+        {"p0002.txt", wrap("KEYc")}},
+       "initializing.\r\nstart\r\n3 files has made.",
+       {"cannot write 'p0001.txt': No space left on device"}},
+      // The bytes may all have gone out and still be lost when the close
+      // fails (a network file system writes them only then).
+      {"a close that fails",
+       [](memory_platform& os) {
+         os.fault["p0001.txt"].close_fails = "Input/output error";
+       },
+       {{"p0000.txt", wrap("a")},
+        {"p0001.txt", wrap("KEYb")},
+        {"p0002.txt", wrap("KEYc")}},
+       "initializing.\r\nstart\r\n3 files has made.",
+       {"cannot close 'p0001.txt': Input/output error"}},
+      {"standard output gone",
+       [](memory_platform& os) { os.standard_output_limit = 0; },
+       {{"p0000.txt", wrap("a")},
+        {"p0001.txt", wrap("KEYb")},
+        {"p0002.txt", wrap("KEYc")}},
+       "",
+       {"cannot write standard output: No space left on device"}},
   };
   for (const auto& c : cases) {
     memory_platform os;
-    if (c.settings_file) os.files[kSettingsFile] = "\np\nKEY\ntxt\n";
-    outcome got = run_on(os);
-    EXPECT_TRUE(os.created.empty()) << c.label;
+    os.files = {{kSettingsFile, kIni}, {"in.txt", kInput}};
+    c.arrange(os);
+    std::map<std::string, std::string> want = os.files;
+    want.insert(c.made.begin(), c.made.end());
+    const outcome got = run_on(os, c.block);
+    EXPECT_EQ(got.after, want) << c.label;
     EXPECT_EQ(got.out, c.out) << c.label;
-    EXPECT_EQ(got.reports, std::vector<std::string>{c.report}) << c.label;
+    EXPECT_EQ(got.reports, c.reports) << c.label;
+    if (c.made.empty()) {
+      EXPECT_TRUE(os.created.empty()) << c.label;
+    }
   }
-}
-
-// A value read before the error may be cut short and name another file:
-// nothing is opened and nothing is made.
-TEST_F(SplitFailure, SettingsReadErrorMakesNoPiece) {
-  os_.fault[kSettingsFile].read_fails_after = 9;  // "in.txt\np\nK"
-  outcome got = run_on(os_);
-  EXPECT_TRUE(os_.created.empty());
-  EXPECT_EQ(got.out, "initializing.\r\n0 files has made.");
-  EXPECT_EQ(got.reports,
-            std::vector<std::string>{
-                "cannot read 'quorle_cut.ini': Input/output error"});
-}
-
-// The pieces made before stay whole; the piece being made keeps what it was
-// given, without its footer; no piece follows.
-TEST_F(SplitFailure, MemoryThatRunsOutInTheCutKeepsThePiecesMade) {
-  os_.fault["in.txt"].memory_fails_after = 7;  // "a\nKEYb\n"
-  outcome got = run_on(os_);
-  EXPECT_EQ(got.files,
-            (pieces{{"p0000.txt", wrap("a")}, {"p0001.txt", "<\r\nKEYb"}}));
-  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n2 files has made.");
-  EXPECT_EQ(got.reports,
-            std::vector<std::string>{"out of memory while reading 'in.txt'"});
-}
-
-TEST_F(SplitFailure, PieceThatCannotBeCreatedChangesNoOtherPiece) {
-  os_.fault["p0001.txt"].create_fails = "Permission denied";
-  outcome got = run_on(os_);
-  EXPECT_EQ(got.files,
-            (pieces{{"p0000.txt", wrap("a")}, {"p0002.txt", wrap("KEYc")}}));
-  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
-  EXPECT_EQ(got.reports, std::vector<std::string>{
-                             "cannot create 'p0001.txt': Permission denied"});
-}
-
-TEST_F(SplitFailure, WriteTakenInPart) {
-  os_.fault["p0001.txt"].write_limit = 4;
-  outcome got = run_on(os_);
-  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
-                               {"p0001.txt", "<\r\nK"},
-                               {"p0002.txt", wrap("KEYc")}}));
-  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
-  EXPECT_EQ(got.reports,
-            std::vector<std::string>{
-                "cannot write 'p0001.txt': No space left on device"});
-}
-
-// The bytes may all have gone out and still be lost when the close fails
-// (a network file system writes them only then).
-TEST_F(SplitFailure, CloseThatFailsIsReported) {
-  os_.fault["p0001.txt"].close_fails = "Input/output error";
-  outcome got = run_on(os_);
-  EXPECT_EQ(got.files, (pieces{{"p0000.txt", wrap("a")},
-                               {"p0001.txt", wrap("KEYb")},
-                               {"p0002.txt", wrap("KEYc")}}));
-  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
-  EXPECT_EQ(got.reports, std::vector<std::string>{
-                             "cannot close 'p0001.txt': Input/output error"});
-}
-
-TEST_F(SplitFailure, ReadErrorEndsTheCutAndIsReported) {
-  os_.fault["in.txt"].read_fails_after = 5;  // "a\nKEY"
-  outcome got = run_on(os_, 2);
-  EXPECT_EQ(got.files,
-            (pieces{{"p0000.txt", wrap("a")}, {"p0001.txt", wrap("KEY")}}));
-  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n2 files has made.");
-  EXPECT_EQ(got.reports, std::vector<std::string>{
-                             "cannot read 'in.txt': Input/output error"});
 }
 
 // Wherever a read error comes (inside a CR LF, a keyword, a carry), every
 // byte read before it reaches a piece: the pieces are those of the input cut
 // short there.
-TEST_F(SplitFailure, ReadErrorAnywhereKeepsEverythingBeforeIt) {
+TEST(SplitFailure, ReadErrorAnywhereKeepsEverythingBeforeIt) {
   const std::string input = "a\r\nKEYb\r\n\r\nxKEYc\rd\nKEKEY";
   for (std::size_t block : {std::size_t{1}, std::size_t{3}, kFileBlock}) {
     for (std::size_t at = 0; at < input.size(); ++at) {
@@ -441,7 +438,7 @@ TEST_F(SplitFailure, ReadErrorAnywhereKeepsEverythingBeforeIt) {
       cut_short.files = {{kSettingsFile, kIni},
                          {"in.txt", input.substr(0, at)}};
       outcome got = run_on(failing, block), want = run_on(cut_short, block);
-      EXPECT_EQ(got.files, want.files)
+      EXPECT_EQ(pieces_of(got), pieces_of(want))
           << "error at " << at << ", block " << block;
       EXPECT_EQ(got.out, want.out) << "error at " << at << ", block " << block;
       EXPECT_EQ(
@@ -450,56 +447,6 @@ TEST_F(SplitFailure, ReadErrorAnywhereKeepsEverythingBeforeIt) {
           << "error at " << at << ", block " << block;
     }
   }
-}
-
-TEST_F(SplitFailure, InputNamedAsAPieceIsNeverEmptied) {
-  os_.files[kSettingsFile] = "./p0001.txt\np\nKEY\ntxt\n";
-  os_.same_file["./p0001.txt"] = "p0001.txt";
-  os_.files["p0001.txt"] = "a\nKEYb\nKEYc\n";
-  outcome got = run_on(os_);
-  EXPECT_EQ(got.files, (pieces{{"p0000.txt", "a"},
-                               {"p0001.txt", "a\nKEYb\nKEYc\n"},
-                               {"p0002.txt", "KEYc"}}));
-  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
-  EXPECT_EQ(got.reports,
-            std::vector<std::string>{
-                "cannot create 'p0001.txt': it is the input file"});
-}
-
-TEST_F(SplitFailure, SettingsFileNamedAsAPieceIsNeverEmptied) {
-  os_.same_file["p0001.txt"] = kSettingsFile;
-  outcome got = run_on(os_);
-  EXPECT_EQ(os_.files[kSettingsFile], kIni);
-  EXPECT_EQ(got.files,
-            (pieces{{"p0000.txt", wrap("a")}, {"p0002.txt", wrap("KEYc")}}));
-  EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
-  EXPECT_EQ(got.reports,
-            std::vector<std::string>{
-                "cannot create 'p0001.txt': it is the settings file"});
-}
-
-// Unreadable, the settings file leads to the questions, and is still kept.
-TEST_F(SplitFailure, SettingsFileThatCannotBeReadIsNeverEmptied) {
-  os_.fault[kSettingsFile].open_fails = "Permission denied";
-  os_.standard_input_data = "in.txt p KEY txt";
-  os_.same_file["p0001.txt"] = kSettingsFile;
-  outcome got = run_on(os_);
-  EXPECT_EQ(os_.files[kSettingsFile], kIni);
-  EXPECT_EQ(got.files, (pieces{{"p0000.txt", "a"}, {"p0002.txt", "KEYc"}}));
-  EXPECT_EQ(got.reports,
-            (std::vector<std::string>{
-                "cannot open 'quorle_cut.ini': Permission denied",
-                "cannot create 'p0001.txt': it is the settings file"}));
-}
-
-TEST_F(SplitFailure, StandardOutputGoneStillMakesEveryPiece) {
-  os_.standard_output_limit = 0;
-  outcome got = run_on(os_);
-  EXPECT_EQ(got.files.size(), 3u);
-  EXPECT_EQ(got.files["p0002.txt"], wrap("KEYc"));
-  EXPECT_EQ(got.reports,
-            std::vector<std::string>{
-                "cannot write standard output: No space left on device"});
 }
 
 }  // namespace
