@@ -52,7 +52,6 @@ class settings_loader {
   settings load(const messages& to, settings_origin* origin);
 
  private:
-  // Said after the settings file's reads, whatever they met.
   void say_initialized();
 
   platform& os_;

@@ -34,8 +34,7 @@ read the settings file, "start" when it opened the input, and at the end
 Options:
   -n, --dry-run   list the pieces a run would make, with their sizes and the
                   files they would replace; create, empty or write no file
-  -f, --settings=FILE  read FILE in place of quorle_cut.ini; a FILE that
-                  cannot be opened is a failure, never a reason to ask
+  -f, --settings=FILE  read FILE in place of quorle_cut.ini; never ask instead
   -h, --help, /?  print this text and exit
   --version       print the version and exit
   --              end the options
