@@ -4,20 +4,10 @@
 #include <cstring>
 
 namespace quorle_cut {
-namespace {
 
 // A read is placed so that address and file offset agree modulo this: what
 // is kept between reads then moves by a multiple of it, a fifth faster.
 constexpr std::size_t kCopyAlign = 64;
-
-// How far past `at` a read from file offset `offset` must begin for the two
-// to agree modulo kCopyAlign.
-std::size_t aligned_lead(const char* at, std::uint64_t offset) {
-  return static_cast<std::size_t>(
-      (offset - reinterpret_cast<std::uintptr_t>(at)) % kCopyAlign);
-}
-
-}  // namespace
 
 text_reader::text_reader(std::size_t block, line_ends mode, std::size_t kept)
     : block_(std::max<std::size_t>(block, 1)), mode_(mode), kept_(kept) {}
@@ -139,7 +129,9 @@ std::size_t text_reader::make_room() {
     buffer_.resize(
         std::max(lead + kCopyAlign + size, buffer_.empty() ? first : most));
   }
-  std::size_t begin = aligned_lead(buffer_.data() + lead, offset_);
+  const std::size_t begin = static_cast<std::size_t>(
+      (offset_ - reinterpret_cast<std::uintptr_t>(buffer_.data() + lead)) %
+      kCopyAlign);
   if (begin != begin_) {
     std::memmove(buffer_.data() + begin, buffer_.data() + begin_, keep);
     begin_ = begin;
