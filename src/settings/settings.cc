@@ -75,7 +75,7 @@ std::size_t wide_text(std::string_view head) {
   for (std::size_t width : {4, 2}) {
     const std::string_view mark = head.substr(0, width);
     if (mark == std::string_view("\xFF\xFE\0\0", width) ||
-        mark == std::string_view("\0\0\xFE\xFF" + 4 - width, width)) {
+        mark == std::string_view("\0\0\xFE\xFF", 4).substr(4 - width)) {
       return width;
     }
     const std::size_t ascii = big_endian ? width - 1 : 0;  // its place
