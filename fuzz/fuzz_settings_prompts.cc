@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // no keyword refuse the cut.
   const bool refused = !got.input_file.empty() && got.cut_keyword.empty();
   check(reports.size() == (refused ? 1u : 0u) &&
-            (!refused || reports[0].rfind("cannot cut: standard input gave ",
-                                          0) == 0),
+            (!refused ||
+             reports[0].rfind("cannot cut: standard input gave ", 0) == 0),
         "only answers without a keyword fail");
   check(os.standard_output_data == quorle_cut_test::labels(),
         "the four labels and nothing else on standard output");

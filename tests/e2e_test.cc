@@ -369,14 +369,15 @@ TEST_F(E2eTest, CommandLine) {
       {{"-n", "-fquorle_cut.ini"}, 2, "", unknown("-fquorle_cut.ini")},
       {{"-n", "--settings", "quorle_cut.ini"}, 0, dry_run, ""},
       {{"-n", "--settings=quorle_cut.ini"}, 0, dry_run, ""},
-      {{"-n", "-f", "missing.ini", "--settings=quorle_cut.ini"}, 0, dry_run,
+      {{"-n", "-f", "missing.ini", "--settings=quorle_cut.ini"},
+       0,
+       dry_run,
        ""},
       {{"-n", "-f", "--"},
        1,
        listed("0 files would be made."),
        "quorle_cut: cannot open '--': " +
-           std::string(windows_ ? kNoFile.windows : kNoFile.posix) +
-           line_end_},
+           std::string(windows_ ? kNoFile.windows : kNoFile.posix) + line_end_},
       {{"-f"},
        2,
        "",
@@ -391,8 +392,7 @@ TEST_F(E2eTest, CommandLine) {
        1,
        listed("0 files would be made."),
        "quorle_cut: cannot open '--help': " +
-           std::string(windows_ ? kNoFile.windows : kNoFile.posix) +
-           line_end_},
+           std::string(windows_ ? kNoFile.windows : kNoFile.posix) + line_end_},
       {{""}, 2, "", unknown("")},
       {{"--dry-run", "novel.txt"}, 2, "", unknown("novel.txt")},
       {{"novel.txt", "-n"}, 2, "", unknown("novel.txt")},
@@ -643,8 +643,8 @@ TEST_F(E2eTest, TheSameFailureIsToldTenTimesThenCounted) {
   }
   EXPECT_EQ(r.run.err, stderr_for(first_ten) +
                            "quorle_cut: 16 more pieces could not be created: " +
-                           kNoFolder.posix +
-                           " (the last 'none/p0025.txt')" + line_end_);
+                           kNoFolder.posix + " (the last 'none/p0025.txt')" +
+                           line_end_);
   EXPECT_EQ(r.run.status, 1);
   expect_files(
       "missing folder", r,
@@ -743,8 +743,7 @@ TEST_F(E2eTest, DryRun) {
       result r = c.answers.empty()
                      ? run({option})
                      : run({option}, launch::feed::kFile, c.answers);
-      EXPECT_EQ(r.run.out,
-                listed(c.out) + (c.answers.empty() ? "" : labels()))
+      EXPECT_EQ(r.run.out, listed(c.out) + (c.answers.empty() ? "" : labels()))
           << label;
       EXPECT_EQ(r.run.err, stderr_for(c.err)) << label;
       EXPECT_EQ(r.run.status, c.status) << label;
@@ -982,10 +981,9 @@ TEST_F(E2eTest, Mistakes) {
         {"in.txt", "a\nKb\n"}},
        {"-n"},
        "",
-       listed(started +
-              "'html/news0000.html': 1 bytes, would fail\r\n"
-              "'html/news0001.html': 2 bytes, would fail\r\n"
-              "2 files would be made."),
+       listed(started + "'html/news0000.html': 1 bytes, would fail\r\n"
+                        "'html/news0001.html': 2 bytes, would fail\r\n"
+                        "2 files would be made."),
        {"quorle_cut: cannot create 'html/news0000.html': there is no folder "
         "'html'",
         "quorle_cut: cannot create 'html/news0001.html': there is no folder "

@@ -46,7 +46,8 @@ bool is_utf8(std::string_view text) {
       return false;
     }
     for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+        return false;
     }
     i += length;
   }
@@ -156,8 +157,8 @@ void read_file(platform& os, text_reader& file, const messages& to,
   } else if (marked || utf8) {
     os.use_utf8_names(true);
   }
-  const std::string ends = file.label() + " ends at line " +
-                           std::to_string(shape.lines);
+  const std::string ends =
+      file.label() + " ends at line " + std::to_string(shape.lines);
   // An empty file names no input, which the cut tells.
   if (shape.lines > 0 && shape.lines < 3) {
     origin->usable = false;

@@ -259,8 +259,7 @@ TEST_F(SettingsTest, TwoByteCodePagesKeepNamesAsBytes) {
     load();
     EXPECT_EQ(os_->utf8_names, c.utf8_names) << c.code_page;
     const std::string warning =
-        "'quorle_cut.ini' is read as code page " +
-        std::to_string(c.code_page) +
+        "'quorle_cut.ini' is read as code page " + std::to_string(c.code_page) +
         " text, though it looks like UTF-8; save it as UTF-8 with a byte "
         "order mark to have it read as UTF-8";
     EXPECT_EQ(warnings_, c.utf8_names ? std::vector<std::string>()
@@ -268,7 +267,8 @@ TEST_F(SettingsTest, TwoByteCodePagesKeepNamesAsBytes) {
         << c.code_page;
   }
   // ASCII alone, or a mark, leaves nothing to warn of.
-  for (const char* file : {"in.txt\np\nK\ntxt\n", "\xEF\xBB\xBFi\n\xC3\xBD\nK\nt\n"}) {
+  for (const char* file :
+       {"in.txt\np\nK\ntxt\n", "\xEF\xBB\xBFi\n\xC3\xBD\nK\nt\n"}) {
     os_ = std::make_unique<memory_platform>();
     warnings_.clear();
     os_->files[kSettingsFile] = file;
@@ -287,7 +287,8 @@ TEST_F(SettingsTest, Utf32TextIsRefusedAsUtf32) {
   } cases[] = {
       {"little-endian", std::string("\xFF\xFE\0\0i\0\0\0\n\0\0\0", 12)},
       {"big-endian", std::string("\0\0\xFE\xFF\0\0\0i\0\0\0\n", 12)},
-      {"little-endian, no mark", std::string("i\0\0\0n\0\0\0\n\0\0\0p\0\0\0", 16)},
+      {"little-endian, no mark",
+       std::string("i\0\0\0n\0\0\0\n\0\0\0p\0\0\0", 16)},
       {"big-endian, no mark", std::string("\0\0\0i\0\0\0n\0\0\0\n\0\0\0p", 16)},
   };
   for (const auto& c : cases) {
@@ -296,9 +297,10 @@ TEST_F(SettingsTest, Utf32TextIsRefusedAsUtf32) {
     os_->files[kSettingsFile] = c.file;
     load();
     EXPECT_FALSE(origin_.usable) << c.label;
-    EXPECT_EQ(reports_, std::vector<std::string>{
-                            "cannot read 'quorle_cut.ini': it is UTF-32 text; "
-                            "save it as UTF-8 text"})
+    EXPECT_EQ(reports_,
+              std::vector<std::string>{
+                  "cannot read 'quorle_cut.ini': it is UTF-32 text; "
+                  "save it as UTF-8 text"})
         << c.label;
   }
 }
@@ -350,10 +352,10 @@ TEST_F(SettingsTest, NamedSettingsFile) {
   EXPECT_TRUE(origin_.usable);
   std::vector<std::string> failures;
   settings_loader missing(*os_, con, std::string("none.ini"));
-  EXPECT_EQ(show(missing.load(
-                {[&](const std::string& m) { failures.push_back(m); }},
-                &origin_)),
-            "[][][][][][]");
+  EXPECT_EQ(
+      show(missing.load({[&](const std::string& m) { failures.push_back(m); }},
+                        &origin_)),
+      "[][][][][][]");
   EXPECT_FALSE(origin_.usable);
   EXPECT_EQ(failures, std::vector<std::string>{
                           "cannot open 'none.ini': No such file or directory"});

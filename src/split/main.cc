@@ -113,29 +113,26 @@ int main(int argc, char** argv) {
   std::string usage_error;  // the first one
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    std::string wrong = "unknown argument " + quorle_cut::quote_name(arg);
+    const bool file_follows = arg == "-f" || arg == "--settings";
     if (arg == "--help" || arg == "-h" || arg == "/?") {
       return print(std::string(kUsage) + kSeeManual);
     } else if (arg == "--version") {
       return print("quorle_cut " QUORLE_CUT_VERSION "\n");
     } else if (arg == "--dry-run" || arg == "-n") {
       mode = quorle_cut::run_mode::kDryRun;
-      continue;
-    } else if (arg.rfind("--settings=", 0) == 0) {
-      settings_file = arg.substr(11);
-      continue;
-    } else if (arg == "-f" || arg == "--settings") {
-      if (i + 1 < argc) {
-        settings_file = argv[++i];
-        continue;
-      }
-      wrong = "option " + quorle_cut::quote_name(arg) + " requires a file name";
+    } else if (file_follows ? i + 1 < argc : arg.rfind("--settings=", 0) == 0) {
+      settings_file = file_follows ? argv[++i] : arg.substr(11);
     } else if (arg == "--") {  // what follows it is no option
-      if (i + 1 == argc) break;
-      wrong = "unknown argument " + quorle_cut::quote_name(argv[i + 1]);
+      if (i + 1 < argc && usage_error.empty()) {
+        usage_error = "unknown argument " + quorle_cut::quote_name(argv[i + 1]);
+      }
+      break;
+    } else if (usage_error.empty()) {
+      usage_error = file_follows
+                        ? "option " + quorle_cut::quote_name(arg) +
+                              " requires a file name"
+                        : "unknown argument " + quorle_cut::quote_name(arg);
     }
-    if (usage_error.empty()) usage_error = wrong;
-    if (arg == "--") break;
   }
   if (!usage_error.empty()) {
     print_error(usage_error);

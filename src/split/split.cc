@@ -127,7 +127,8 @@ class program_run {
     if (!ctrl_z.empty()) warn_(ctrl_z);
     if (count_ == 1 && !values_.cut_keyword.empty()) {
       const std::string& typed = origin_.typed_keyword;
-      warn_("no line of " + input.label() + (ctrl_z.empty() ? "" : " before its Ctrl-Z") +
+      warn_("no line of " + input.label() +
+            (ctrl_z.empty() ? "" : " before its Ctrl-Z") +
             " holds the keyword " +
             quote_name(typed.empty() ? values_.cut_keyword : typed));
     }

@@ -306,8 +306,9 @@ TEST(Warnings, KeywordTypedAtAConsoleIsShownAsTyped) {
   std::vector<std::string> warnings;
   run(os, {[](const std::string&) {},
            [&](const std::string& m) { warnings.push_back(m); }});
-  EXPECT_EQ(warnings, std::vector<std::string>{
-                          "no line of 'in.txt' holds the keyword '" + sho + "'"});
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"no line of 'in.txt' holds the keyword '" +
+                                     sho + "'"});
 }
 
 // One fault in a run of kIni over kInput: what the run makes, prints and

@@ -50,12 +50,12 @@ void text_reader::note_ctrl_z(std::uint64_t at, std::uint64_t seen_after) {
   const std::uint64_t after =
       std::max(seen_after, regular && opened > at ? opened - at - 1 : 0);
   if (after == 0) return;
-  ctrl_z_note_ = label_ + " ends at a Ctrl-Z at byte " + std::to_string(at) +
-                 "; " +
-                 (!regular     ? "the rest is not cut"
-                  : after == 1 ? "the byte after it is not cut"
-                               : "the " + std::to_string(after) +
-                                     " bytes after it are not cut");
+  ctrl_z_note_ =
+      label_ + " ends at a Ctrl-Z at byte " + std::to_string(at) + "; " +
+      (!regular ? "the rest is not cut"
+       : after == 1
+           ? "the byte after it is not cut"
+           : "the " + std::to_string(after) + " bytes after it are not cut");
 }
 
 void text_reader::forget_end() {

@@ -36,9 +36,10 @@ void text_writer::open(platform& os, const std::string& name,
     refused = check(found);
   }
   if (!refused && file_ == nullptr) {
-    refused = error.no_reader   ? "it is a FIFO that nothing reads"
-              : error.not_found ? missing_folder(os, name).value_or(error.reason)
-                                : error.reason;
+    refused = error.no_reader ? "it is a FIFO that nothing reads"
+              : error.not_found
+                  ? missing_folder(os, name).value_or(error.reason)
+                  : error.reason;
   }
   if (!refused && found.kind == file_kind::kFile && found.size != 0 &&
       !file_->truncate(&error)) {
