@@ -45,8 +45,8 @@ outcome cut(const std::string& input, const std::string& keyword,
   os.read_chunk = chunk;
   if (fail_at < input.size()) os.fault["in.txt"].read_fails_after = fail_at;
   outcome r;
-  quorle_cut::run(
-      os, [&](const std::string& m) { r.reports.push_back(m); }, block);
+  quorle_cut::run(os, {[&](const std::string& m) { r.reports.push_back(m); }},
+                  block);
 
   check(os.files[quorle_cut::kSettingsFile] == settings_file(keyword) &&
             os.files["in.txt"] == input,

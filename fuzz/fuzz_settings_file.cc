@@ -3,10 +3,11 @@
 // The six values must be those that the file's text gives when it is cut by
 // hand (lines 1 to 4, then the header up to the first '%' and the footer up
 // to the next, after a UTF-8 byte order mark), "initializing." must be
-// written, a file of UTF-16 text (a byte order mark, or NUL bytes at every
-// other place of the first line) must be refused with no value read, and a read
-// error must be reported exactly when the values needed the bytes that it
-// withheld.
+// written, a file of UTF-16 or UTF-32 text (a byte order mark, or NUL bytes
+// that fill out the ASCII characters of the first line) must be refused with
+// no value read, a file that ends before the keyword's line must refuse the
+// cut, and a read error must be reported exactly when the values needed the
+// bytes that it withheld.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,12 +53,17 @@ class model_reader {
   bool ended_ = false;
 };
 
-quorle_cut::settings model_settings(model_reader& file) {
+// *lines counts the lines of 1 to 4 that the file holds, an empty one
+// before its line end too.
+quorle_cut::settings model_settings(model_reader& file, int* lines) {
   quorle_cut::settings s;
-  std::string* lines[] = {&s.input_file, &s.output_file, &s.cut_keyword,
-                          &s.output_ext};
-  for (std::string* line : lines) {
+  std::string* values[] = {&s.input_file, &s.output_file, &s.cut_keyword,
+                           &s.output_ext};
+  *lines = 0;
+  for (std::string* line : values) {
+    const bool ended = file.ended();
     *line = file.until('\n');
+    if (!ended && !(file.ended() && line->empty())) ++*lines;
     file.skip();
   }
   s.header = file.until('%');
@@ -66,22 +72,38 @@ quorle_cut::settings model_settings(model_reader& file) {
   return s;
 }
 
-// UTF-16 text by its NUL bytes, as the reader tells it from the first 512
-// characters: at every other place of the first line, which is even in
-// length, or odd where it is big-endian and its LF's NUL comes before it.
-bool looks_utf16(const std::string& text) {
+// Text of characters `width` bytes wide (2: UTF-16, 4: UTF-32) by its NUL
+// bytes, as the reader tells it from the first 512 characters: every byte
+// of the first line NUL but the ASCII one of each character (the first, or
+// the last where it is big-endian), the line a whole number of characters,
+// or one byte short of it where it is big-endian and the LF's NULs come
+// before it.
+bool looks_wide(const std::string& text, std::size_t width) {
   const std::string head = text.substr(0, 512);
   const std::size_t lf = head.find('\n');
   const std::string line = head.substr(0, lf);
-  if (line.size() < 2) return false;
-  const bool big = line[0] == '\0';
-  if (line.size() % 2 != (big && lf != std::string::npos ? 1u : 0u)) {
+  if (line.size() < width) return false;
+  const std::size_t ascii = line[0] == '\0' ? width - 1 : 0;
+  if (line.size() % width != (lf != std::string::npos ? ascii : 0)) {
     return false;
   }
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if ((line[i] == '\0') != (i % 2 == (big ? 0u : 1u))) return false;
+    if ((line[i] == '\0') != (i % width != ascii)) return false;
   }
   return true;
+}
+
+// 4 for UTF-32 text, 2 for UTF-16, 0 for other, by the mark or the NULs.
+std::size_t wide_width(const std::string& text) {
+  if (text.rfind(std::string("\xFF\xFE\0\0", 4), 0) == 0 ||
+      text.rfind(std::string("\0\0\xFE\xFF", 4), 0) == 0 ||
+      looks_wide(text, 4)) {
+    return 4;
+  }
+  return text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0 ||
+                 looks_wide(text, 2)
+             ? 2
+             : 0;
 }
 
 }  // namespace
@@ -108,11 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The bytes before the error are all that the reader can see.
   const std::string seen = raw.substr(0, fail_at);
   std::string text = quorle_cut_test::text_mode(seen);
-  const bool utf16 = text.rfind("\xFF\xFE", 0) == 0 ||
-                     text.rfind("\xFE\xFF", 0) == 0 || looks_utf16(text);
+  const std::size_t width = wide_width(text);
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  model_reader file(utf16 ? std::string() : text);
-  quorle_cut::settings want = model_settings(file);
+  model_reader file(width != 0 ? std::string() : text);
+  int lines = 0;
+  quorle_cut::settings want = model_settings(file, &lines);
   check(got.input_file == want.input_file, "input_file as in the file");
   check(got.output_file == want.output_file, "output_file as in the file");
   check(got.cut_keyword == want.cut_keyword, "cut_keyword as in the file");
@@ -128,17 +150,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // it may be met anyway when the reader reads ahead. A Ctrl-Z before it
   // ends the input first.
   check(reports.size() <= 1, "at most one failure reported");
-  if (utf16) {
+  if (width != 0) {
     check(reports.size() == 1 &&
-              reports[0] ==
-                  "cannot read 'quorle_cut.ini': it is UTF-16 text; save it "
-                  "as UTF-8 text",
-          "a UTF-16 file is refused, and nothing else told");
+              reports[0] == "cannot read 'quorle_cut.ini': it is UTF-" +
+                                std::to_string(8 * width) +
+                                " text; save it as UTF-8 text",
+          "a UTF-16 or UTF-32 file is refused, and nothing else told");
     return 0;
   }
   bool reachable =
       fail_at < raw.size() && seen.find('\x1a') == std::string::npos;
   bool needed = reachable && file.ended();
+  // Unless a read error is told first, a file that ends before the keyword
+  // refuses the cut.
+  const bool short_file = lines == 1 || lines == 2;
+  const std::string refusal = "cannot cut: 'quorle_cut.ini' ends at line " +
+                              std::to_string(lines) + ", before the keyword";
+  check(!reports.empty() || !short_file,
+        "a file that ends before the keyword refuses the cut");
+  if (!reports.empty() && reports[0] == refusal) {
+    check(short_file && !needed, "a refusal only of a file cut short");
+    return 0;
+  }
   if (!reports.empty()) {
     check(reachable, "a read error reported only when there was one");
     check(reports[0] == "cannot read 'quorle_cut.ini': Input/output error",

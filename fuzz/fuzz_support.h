@@ -30,11 +30,8 @@ inline quorle_cut::settings load_as_a_run(quorle_cut::memory_platform& os,
   };
   quorle_cut::console con(os);
   quorle_cut::settings_origin origin;
-  quorle_cut::settings got;
-  {
-    quorle_cut::settings_loader loader(os, con);
-    got = loader.load(report, &origin, [](const std::string&) {});
-  }
+  quorle_cut::settings_loader loader(os, con, std::nullopt);
+  const quorle_cut::settings got = loader.load({report}, &origin);
   con.finish(report);
   return got;
 }

@@ -3,7 +3,9 @@
 in a temporary folder without a settings file, and types each answer only
 once its label is on the screen, so a label held back until exit fails the
 test. One answer is the end-of-input key, alone on its line or after a word:
-the prompt after it must read the console again. Then compares every file in
+the prompt after it must read the console again. Then the key alone at each
+question in turn: the answer missing is named by its question, and without
+a keyword nothing is cut. Then compares every file in
 the folder and the exit status exactly.
 
 Standard input and standard output may be on different sides, and the
@@ -242,6 +244,63 @@ def check_sides(command, args):
     return failures
 
 
+def check_end_at_each_question(command, args, end):
+    """The end-of-input key typed alone at each question in turn, the other
+    three answered: an answer that is missing is named by its question; with
+    no keyword nothing is cut. Returns how many cases failed."""
+    novel = {"novel.txt": NOVEL}
+    # Windows drops the full stop that ends a name without an extension.
+    dot = "" if args.runner else "."
+    gave = "quorle_cut: %sstandard input gave 3 answers of 4, none for the %s"
+    cases = [
+        ("input file", 1,
+         [gave % ("warning: ", "input file"),
+          "quorle_cut: no input file named ('quorle_cut.ini' is missing and "
+          "standard input gave no answer)", "0 files has made."], {}),
+        ("piece prefix", 0,
+         [gave % ("warning: ", "piece prefix"), "3 files has made."],
+         {"%04d.txt" % n: p for n, p in enumerate(PIECES)}),
+        ("keyword", 1, [gave % ("cannot cut: ", "keyword"),
+                        "0 files has made."], {}),
+        ("extension", 0,
+         [gave % ("warning: ", "extension"), "3 files has made."],
+         {"chapter%04d%s" % (n, dot): p for n, p in enumerate(PIECES)}),
+    ]
+    failures = 0
+    for question, (label, want_status, shown, want) in enumerate(cases):
+        answers = [b"novel.txt\r", b"chapter\r", b"Chapter\r", b"txt\r"]
+        answers[question] = end + b"\r"
+        scratch = tempfile.mkdtemp(prefix="quorle_cut_console.")
+        try:
+            with open(os.path.join(scratch, "novel.txt"), "wb") as f:
+                f.write(NOVEL)
+            error, screen, status = run_on_terminal(
+                command, scratch, answers, args.timeout, args.raw_terminal)
+            made = {}
+            for name in os.listdir(scratch):
+                if name not in novel:
+                    with open(os.path.join(scratch, name), "rb") as f:
+                        made[name] = f.read()
+        finally:
+            shutil.rmtree(scratch)
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|[ \r\n]", b"", screen)
+        problems = [error] if error else []
+        if status != want_status:
+            problems.append("exit status %d" % status)
+        for line in shown:
+            if line.replace(" ", "").encode() not in text:
+                problems.append("%r is not on the screen" % line)
+        if made != want:
+            problems.append("files %r, want %r" % (sorted(made), sorted(want)))
+        if problems:
+            failures += 1
+            print("FAIL the end of input at the %s question: %s\n  screen: %r"
+                  % (label, "; ".join(problems), screen))
+        else:
+            print("ok   the end of input at the %s question" % label)
+    return failures
+
+
 U = "\u00fc"  # ü
 SHO = "\u7ae0"  # 章, in Shift-JIS 8F CD
 LODZ = "\u0141\u00f3d\u017a"  # Łódź: code page 1252 has the ó alone
@@ -413,6 +472,7 @@ def main():
         finally:
             shutil.rmtree(folder)
     failures += check_sides(command, args)
+    failures += check_end_at_each_question(command, args, end)
     if args.runner:
         failures += check_characters(command, args)
     return 1 if failures else 0

@@ -34,6 +34,8 @@ struct reason {
 };
 const reason kNoFile = {"No such file or directory", "File not found"};
 const reason kNoPath = {"No such file or directory", "Path not found"};
+const reason kNoFolder = {"there is no folder 'none'",
+                          "there is no folder 'none'"};
 const reason kFolder = {"Is a directory", "it is a folder"};
 const reason kBadName = {"No such file or directory", "Invalid name"};
 // The program's own reasons, the same on every system.
@@ -129,6 +131,12 @@ class E2eTest : public quorle_cut_test::program_test {
       if (path.back() == '/') path.pop_back();
       EXPECT_EQ(now.at(path), before_.at(path)) << label << ": " << path;
     }
+  }
+
+  // A dry run's output, given with CR LF line ends, as the program ends its
+  // lines.
+  std::string listed(const std::string& crlf) const {
+    return quorle_cut_test::listed(crlf, line_end_);
   }
 
   // Standard error as the program writes it for `failures`, one line each.
@@ -245,14 +253,16 @@ TEST_F(E2eTest, Failures) {
        {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", "a\nKb\n"}},
        started + "2 files has made.",
        {},
-       {{"cannot create 'none/p0000.txt'", kNoPath},
-        {"cannot create 'none/p0001.txt'", kNoPath}}},
+       {{"cannot create 'none/p0000.txt'", kNoFolder},
+        {"cannot create 'none/p0001.txt'", kNoFolder}}},
       {"control bytes in the piece names",
        {{"quorle_cut.ini", "in.txt\n\x1b]0;x\x07/p\nK\ntxt\n"},
         {"in.txt", "a\n"}},
        started + "1 files has made.",
        {},
-       {{"cannot create '\\x1b]0;x\\x07/p0000.txt'", kBadName}, no_keyword}},
+       {{"cannot create '\\x1b]0;x\\x07/p0000.txt'",
+         {"there is no folder '\\x1b]0;x\\x07'", kBadName.windows}},
+        no_keyword}},
       {"NUL in the piece prefix",
        {{"quorle_cut.ini", "in.txt\np\0x\nK\ntxt\n"s},
         {"in.txt", "a\n"},
@@ -348,7 +358,41 @@ TEST_F(E2eTest, CommandLine) {
       {{"-help"}, 2, "", unknown("-help")},
       {{"--version=2"}, 2, "", unknown("--version=2")},
       {{"-"}, 2, "", unknown("-")},
-      {{"--"}, 2, "", unknown("--")},
+      // "--" ends the options: what follows is no option.
+      {{"--", "-n"}, 2, "", unknown("-n")},
+      {{"--", "--help"}, 2, "", unknown("--help")},
+      {{"--", "--"}, 2, "", unknown("--")},
+      {{"-n", "--"}, 0, dry_run, ""},
+      // The settings file named, in each spelling; -f takes what follows
+      // it, "--" too.
+      {{"-n", "-f", "quorle_cut.ini"}, 0, dry_run, ""},
+      {{"-n", "-fquorle_cut.ini"}, 2, "", unknown("-fquorle_cut.ini")},
+      {{"-n", "--settings", "quorle_cut.ini"}, 0, dry_run, ""},
+      {{"-n", "--settings=quorle_cut.ini"}, 0, dry_run, ""},
+      {{"-n", "-f", "missing.ini", "--settings=quorle_cut.ini"},
+       0,
+       dry_run,
+       ""},
+      {{"-n", "-f", "--"},
+       1,
+       listed("0 files would be made."),
+       "quorle_cut: cannot open '--': " +
+           std::string(windows_ ? kNoFile.windows : kNoFile.posix) + line_end_},
+      {{"-f"},
+       2,
+       "",
+       "quorle_cut: option '-f' requires a file name" + line_end_ +
+           "Try 'quorle_cut --help' for more information." + line_end_},
+      {{"-n", "--settings"},
+       2,
+       "",
+       "quorle_cut: option '--settings' requires a file name" + line_end_ +
+           "Try 'quorle_cut --help' for more information." + line_end_},
+      {{"-n", "--settings", "--help"},
+       1,
+       listed("0 files would be made."),
+       "quorle_cut: cannot open '--help': " +
+           std::string(windows_ ? kNoFile.windows : kNoFile.posix) + line_end_},
       {{""}, 2, "", unknown("")},
       {{"--dry-run", "novel.txt"}, 2, "", unknown("novel.txt")},
       {{"novel.txt", "-n"}, 2, "", unknown("novel.txt")},
@@ -577,7 +621,8 @@ TEST_F(E2eTest, DeviceNamesOnWindows) {
                 ".txt': " + std::to_string(i == 0 ? 1 : 2) + " bytes, " +
                 (windows_ ? "would fail" : "new") + "\r\n";
     }
-    EXPECT_EQ(r.run.out, listed + "3 files would be made.") << prefix;
+    EXPECT_EQ(r.run.out, this->listed(listed + "3 files would be made."))
+        << prefix;
     EXPECT_EQ(r.run.err, windows_ ? err : "") << prefix;
     EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
     expect_files(prefix, r,
@@ -595,12 +640,12 @@ TEST_F(E2eTest, TheSameFailureIsToldTenTimesThenCounted) {
   std::vector<told> first_ten;
   for (int i = 0; i < 10; ++i) {
     first_ten.push_back(
-        {"cannot create 'none/p000" + std::to_string(i) + ".txt'", kNoPath});
+        {"cannot create 'none/p000" + std::to_string(i) + ".txt'", kNoFolder});
   }
   EXPECT_EQ(r.run.err, stderr_for(first_ten) +
                            "quorle_cut: 16 more pieces could not be created: " +
-                           (windows_ ? kNoPath.windows : kNoPath.posix) +
-                           " (the last 'none/p0025.txt')" + line_end_);
+                           kNoFolder.posix + " (the last 'none/p0025.txt')" +
+                           line_end_);
   EXPECT_EQ(r.run.status, 1);
   expect_files(
       "missing folder", r,
@@ -664,8 +709,8 @@ TEST_F(E2eTest, DryRun) {
        started + "'none/p0000.txt': 1 bytes, would fail\r\n"
                  "'none/p0001.txt': 2 bytes, would fail\r\n"
                  "2 files would be made.",
-       {{"cannot create 'none/p0000.txt'", kNoPath},
-        {"cannot create 'none/p0001.txt'", kNoPath}}},
+       {{"cannot create 'none/p0000.txt'", kNoFolder},
+        {"cannot create 'none/p0001.txt'", kNoFolder}}},
       {"an input that cannot be opened",
        {{"quorle_cut.ini", "missing.txt\np\nK\ntxt\n"}, {"p0000.txt", "old"}},
        "",
@@ -679,8 +724,7 @@ TEST_F(E2eTest, DryRun) {
        0,
        "start\r\n'chapter0000.txt': 5 bytes, new\r\n"
        "'chapter0001.txt': 19 bytes, new\r\n"
-       "'chapter0002.txt': 19 bytes, new\r\n3 files would be made." +
-           labels(),
+       "'chapter0002.txt': 19 bytes, new\r\n3 files would be made.",
        {}},
       {"a settings file of UTF-16 text",
        {{"quorle_cut.ini", utf16(ini, false)},
@@ -700,7 +744,8 @@ TEST_F(E2eTest, DryRun) {
       result r = c.answers.empty()
                      ? run({option})
                      : run({option}, launch::feed::kFile, c.answers);
-      EXPECT_EQ(r.run.out, c.out) << label;
+      EXPECT_EQ(r.run.out, listed(c.out) + (c.answers.empty() ? "" : labels()))
+          << label;
       EXPECT_EQ(r.run.err, stderr_for(c.err)) << label;
       EXPECT_EQ(r.run.status, c.status) << label;
       expect_files(label, r, c.before);
@@ -726,23 +771,16 @@ TEST_F(E2eTest, Warnings) {
        "",
        started + "1 files has made.",
        {"no line of 'novel.txt' holds the keyword 'Chaptre'"}},
-      {"a settings file of one line",
-       {{"quorle_cut.ini", "novel.txt\n"}},
-       "",
-       started + "6 files has made.",
-       {"'quorle_cut.ini' ends at line 1: the piece prefix, the keyword and "
-        "the extension are empty"}},
       {"a settings file of three lines, the last without its line end",
        {{"quorle_cut.ini", "novel.txt\nchapter\nChapter"}},
        "",
        started + "3 files has made.",
        {"'quorle_cut.ini' ends at line 3: the extension is empty"}},
-      {"two answers of four",
+      {"three answers of four",
        {},
-       "novel.txt part\n",
-       "start\r\n6 files has made." + labels(),
-       {"standard input gave 2 answers of 4: the keyword and the extension "
-        "are empty"}},
+       "novel.txt part Chapter\n",
+       "start\r\n3 files has made." + labels(),
+       {"standard input gave 3 answers of 4, none for the extension"}},
       {"a header without its closing %",
        {{"quorle_cut.ini", example + "=== begin ===\n"}},
        "",
@@ -794,6 +832,212 @@ TEST_F(E2eTest, Warnings) {
   }
 }
 
+// A user's ordinary mistakes, each told on standard error in words that say
+// what to do. Where a value is missing the cut is refused: nothing is made
+// or touched, and the count is 0. A Ctrl-Z before the end of the input is
+// told, with what it leaves out; the pieces stay as the Ctrl-Z makes them.
+TEST_F(E2eTest, Mistakes) {
+  const std::string gpl = "Preamble\r\nPart 1\r\nPart 2\r\n";
+  const std::string started = "initializing.\r\nstart\r\n";
+  const std::string ini = "in.txt\np\nK\ntxt\n";
+  const std::string cannot_cut = "quorle_cut: cannot cut: ";
+  const struct {
+    const char* label;
+    tree before;
+    std::vector<std::string> args;
+    std::string answers;  // on a pipe, when not empty
+    std::string out;
+    std::vector<std::string> err;  // the lines, without their line ends
+    int status;
+    tree made;  // added to `before`
+    bool linux_only = false;
+  } cases[] = {
+      {"a settings file of one line",
+       {{"quorle_cut.ini", "gpl.txt\n"}, {"gpl.txt", gpl}},
+       {},
+       "",
+       "initializing.\r\n0 files has made.",
+       {cannot_cut + "'quorle_cut.ini' ends at line 1, before the keyword"},
+       1,
+       {}},
+      {"a settings file of two lines, the last without its line end",
+       {{"quorle_cut.ini", "gpl.txt\npart"}, {"gpl.txt", gpl}},
+       {"-n"},
+       "",
+       listed("initializing.\r\n0 files would be made."),
+       {cannot_cut + "'quorle_cut.ini' ends at line 2, before the keyword"},
+       1,
+       {}},
+      {"an empty settings file",
+       {{"quorle_cut.ini", ""}, {"gpl.txt", gpl}},
+       {},
+       "",
+       "initializing.\r\n0 files has made.",
+       {"quorle_cut: no input file named (line 1 of 'quorle_cut.ini' is "
+        "empty)"},
+       1,
+       {}},
+      {"one answer of four on a pipe",
+       {{"in.txt", "a\nKb\n"}},
+       {},
+       "in.txt\n",
+       "0 files has made." + labels(),
+       {cannot_cut +
+        "standard input gave 1 answer of 4, none for the piece prefix, the "
+        "keyword and the extension"},
+       1,
+       {}},
+      {"two answers of four on a pipe",
+       {{"gpl.txt", gpl}},
+       {},
+       "gpl.txt part\n",
+       "0 files has made." + labels(),
+       {cannot_cut +
+        "standard input gave 2 answers of 4, none for the keyword and the "
+        "extension"},
+       1,
+       {}},
+      // Cutting at every line is a use, not a mistake.
+      {"an empty keyword and no line that is not empty",
+       {{"quorle_cut.ini", "in.txt\np\n\ntxt\n"}, {"in.txt", "\r\n\r\n"}},
+       {},
+       "",
+       started + "1 files has made.",
+       {},
+       0,
+       {{"p0000.txt", ""}}},
+      {"a Ctrl-Z before the end",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\r\nKb\r\n\x1aKc\r\nKd\r\n"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {"quorle_cut: warning: 'in.txt' ends at a Ctrl-Z at byte 7; the 8 "
+        "bytes after it are not cut"},
+       0,
+       {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}}},
+      {"a Ctrl-Z before the end, dry run",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\r\nKb\r\n\x1aKc\r\nKd\r\n"}},
+       {"-n"},
+       "",
+       listed(started +
+              "'p0000.txt': 1 bytes, new\r\n'p0001.txt': 2 bytes, new\r\n"
+              "2 files would be made."),
+       {"quorle_cut: warning: 'in.txt' ends at a Ctrl-Z at byte 7; the 8 "
+        "bytes after it are not cut"},
+       0,
+       {}},
+      {"a Ctrl-Z with one byte after it",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\r\nKb\r\n\x1a\n"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {"quorle_cut: warning: 'in.txt' ends at a Ctrl-Z at byte 7; the byte "
+        "after it is not cut"},
+       0,
+       {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}}},
+      // As DOS editors save a file.
+      {"a Ctrl-Z as the last byte",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\r\nKb\r\n\x1a"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {},
+       0,
+       {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}}},
+      {"a Ctrl-Z before the only keyword",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\r\n\x1a\r\nKb\r\n"}},
+       {},
+       "",
+       started + "1 files has made.",
+       {"quorle_cut: warning: 'in.txt' ends at a Ctrl-Z at byte 3; the 6 "
+        "bytes after it are not cut",
+        "quorle_cut: warning: no line of 'in.txt' before its Ctrl-Z holds "
+        "the keyword 'K'"},
+       0,
+       {{"p0000.txt", "a"}}},
+      {"a Ctrl-Z in an input that is not a regular file",
+       {{"quorle_cut.ini", "/dev/stdin\np\nK\ntxt\n"}},
+       {},
+       "a\r\nKb\r\n\x1aKc\r\n",
+       started + "2 files has made.",
+       {"quorle_cut: warning: '/dev/stdin' ends at a Ctrl-Z at byte 7; the "
+        "rest is not cut"},
+       0,
+       {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}},
+       true},
+      {"a missing folder",
+       {{"quorle_cut.ini", "in.txt\nhtml/news\nK\nhtml\n"},
+        {"in.txt", "a\nKb\n"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {"quorle_cut: cannot create 'html/news0000.html': there is no folder "
+        "'html'",
+        "quorle_cut: cannot create 'html/news0001.html': there is no folder "
+        "'html'"},
+       1,
+       {}},
+      {"a missing folder, dry run",
+       {{"quorle_cut.ini", "in.txt\nhtml/news\nK\nhtml\n"},
+        {"in.txt", "a\nKb\n"}},
+       {"-n"},
+       "",
+       listed(started + "'html/news0000.html': 1 bytes, would fail\r\n"
+                        "'html/news0001.html': 2 bytes, would fail\r\n"
+                        "2 files would be made."),
+       {"quorle_cut: cannot create 'html/news0000.html': there is no folder "
+        "'html'",
+        "quorle_cut: cannot create 'html/news0001.html': there is no folder "
+        "'html'"},
+       1,
+       {}},
+      // Two jobs in one folder, each with a settings file of its own; the
+      // settings file named is kept from the pieces as quorle_cut.ini is.
+      {"a settings file named",
+       {{"quorle_cut.ini", "other.txt\nq\nX\ntxt\n"},
+        {"p0001.txt", ini},
+        {"in.txt", "a\nKb\nKc\n"}},
+       {"-f", "p0001.txt"},
+       "",
+       started + "3 files has made.",
+       {"quorle_cut: cannot create 'p0001.txt': it is the settings file"},
+       1,
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}}},
+      {"a settings file named that ends before the keyword",
+       {{"job.ini", "in.txt\n"}, {"in.txt", "a\nKb\n"}},
+       {"--settings=job.ini"},
+       "",
+       "initializing.\r\n0 files has made.",
+       {cannot_cut + "'job.ini' ends at line 1, before the keyword"},
+       1,
+       {}},
+      // Never a reason to ask instead.
+      {"a settings file named that is not there",
+       {{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\n"}},
+       {"--settings", "job.ini"},
+       "in.txt p K txt\n",
+       "0 files has made.",
+       {"quorle_cut: cannot open 'job.ini': " +
+        std::string(windows_ ? kNoFile.windows : kNoFile.posix)},
+       1,
+       {}},
+  };
+  for (const auto& c : cases) {
+    if (c.linux_only && windows_) continue;
+    put(c.before);
+    result r = c.answers.empty() ? run(c.args)
+                                 : run(c.args, launch::feed::kPipe, c.answers);
+    std::string err;
+    for (const std::string& line : c.err) err += line + line_end_;
+    tree want = c.before;
+    want.insert(c.made.begin(), c.made.end());
+    EXPECT_EQ(r.run.out, c.out) << c.label;
+    EXPECT_EQ(r.run.err, err) << c.label;
+    EXPECT_EQ(r.run.status, c.status) << c.label;
+    expect_files(c.label, r, want);
+  }
+}
+
 // Links are Linux's own here: Wine shows a link to a file as the file.
 TEST_F(E2eTest, DryRunThroughALink) {
   if (windows_) GTEST_SKIP() << "Wine shows a link to a file as the file";
@@ -807,12 +1051,13 @@ TEST_F(E2eTest, DryRunThroughALink) {
   const quorle_cut_test::folder_state links = snapshot();
   result r = run({"--dry-run"});
   EXPECT_EQ(r.run.out,
-            "initializing.\r\nstart\r\n"
-            "'p0000.txt': 1 bytes, through a link to 'other.txt', replaces a "
-            "file of 12 bytes\r\n"
-            "'p0001.txt': 2 bytes, through a link to 'in.txt', would fail\r\n"
-            "'p0002.txt': 2 bytes, through a link to 'gone.txt', new\r\n"
-            "3 files would be made.");
+            listed("initializing.\r\nstart\r\n"
+                   "'p0000.txt': 1 bytes, through a link to 'other.txt', "
+                   "replaces a file of 12 bytes\r\n"
+                   "'p0001.txt': 2 bytes, through a link to 'in.txt', would "
+                   "fail\r\n"
+                   "'p0002.txt': 2 bytes, through a link to 'gone.txt', new\r\n"
+                   "3 files would be made."));
   EXPECT_EQ(r.run.err,
             "quorle_cut: cannot create 'p0001.txt': it is the input file\n");
   EXPECT_EQ(r.run.status, 1);
@@ -867,9 +1112,9 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
           dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
       result r = run_with(how);
       EXPECT_EQ(r.run.out,
-                dry ? started + c.names[0] + ": 1 bytes, would fail\r\n" +
-                          c.names[1] +
-                          ": 2 bytes, would fail\r\n2 files would be made."
+                dry ? listed(started + c.names[0] +
+                             ": 1 bytes, would fail\r\n" + c.names[1] +
+                             ": 2 bytes, would fail\r\n2 files would be made.")
                     : started + "2 files has made.")
           << label;
       EXPECT_EQ(r.run.err, err) << label;
@@ -1050,7 +1295,7 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
     how.args = {"-n"};
     result r = run_with(how);
     const std::string dry = std::string("dry run, ") + c.label;
-    EXPECT_EQ(r.run.out, c.dry_out) << dry;
+    EXPECT_EQ(r.run.out, listed(c.dry_out)) << dry;
     EXPECT_EQ(r.run.err, stderr_for(c.dry_err)) << dry;
     EXPECT_EQ(r.run.status, c.dry_err.empty() ? 0 : 1) << dry;
     EXPECT_EQ(snapshot(), before) << dry;
@@ -1109,8 +1354,9 @@ TEST_F(E2eTest, DryRunForeseesAReadOnlyFile) {
   ASSERT_EQ(chmod(piece.c_str(), 0444), 0);  // as Wine keeps the attribute
   result r = run({"-n"});
   EXPECT_EQ(r.run.out,
-            "initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
-            "'p0001.txt': 2 bytes, would fail\r\n2 files would be made.");
+            listed("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
+                   "'p0001.txt': 2 bytes, would fail\r\n2 files would be "
+                   "made."));
   EXPECT_EQ(r.run.err,
             "quorle_cut: cannot create 'p0001.txt': Access denied" + line_end_);
   EXPECT_EQ(r.run.status, 1);
@@ -1164,14 +1410,14 @@ TEST_F(E2eTest, DryRunNamesWhatWindowsMakesOfAName) {
     }
     put(before);
     result r = run({"-n"});
-    std::string listed;
+    std::string lines;
     for (int i = 0; i < 2; ++i) {
-      listed += "'" + c.piece[i] + "'" +
-                (windows_ ? " (made as '" + c.made[i] + "')" : "") + ": " +
-                std::to_string(i + 1) + " bytes, new\r\n";
+      lines += "'" + c.piece[i] + "'" +
+               (windows_ ? " (made as '" + c.made[i] + "')" : "") + ": " +
+               std::to_string(i + 1) + " bytes, new\r\n";
     }
-    EXPECT_EQ(r.run.out,
-              "initializing.\r\nstart\r\n" + listed + "2 files would be made.")
+    EXPECT_EQ(r.run.out, listed("initializing.\r\nstart\r\n" + lines +
+                                "2 files would be made."))
         << c.label;
     EXPECT_EQ(r.run.err, "") << c.label;
     EXPECT_EQ(r.run.status, 0) << c.label;
@@ -1237,13 +1483,16 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
     std::string err;
     tree made;
   } cases[] = {
+      // Read as the code page, and told with the remedy.
       {"Shift-JIS names that are UTF-8 too, Japanese system",
        "LANG=ja_JP.UTF-8",
        "in.txt\r\n\xC3\xBD\r\nK\r\ntxt\r\n",
        {{"in.txt", "a\nKb\n"}},
        0,
        started + "2 files has made.",
-       "",
+       "quorle_cut: warning: 'quorle_cut.ini' is read as code page 932 text, "
+       "though it looks like UTF-8; save it as UTF-8 with a byte order mark "
+       "to have it read as UTF-8\r\n",
        {{tesu + "0000.txt", "a"}, {tesu + "0001.txt", "Kb"}}},
       {"a byte that is not UTF-8 in a piece name, the file marked as UTF-8",
        "",

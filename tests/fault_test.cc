@@ -635,9 +635,9 @@ TEST_F(FaultTest, DryRunForeseesASocketAsFailing) {
   state before = snapshot();
   outcome r = run({}, {"--dry-run"});
   expect("dry run, socket", before, r, 1,
-         "initializing.\r\nstart\r\n'p0000.txt': 7 bytes, new\r\n"
-         "'p0001.txt': 8 bytes, into a socket, would fail\r\n"
-         "'p0002.txt': 8 bytes, new\r\n3 files would be made.",
+         "initializing.\nstart\n'p0000.txt': 7 bytes, new\n"
+         "'p0001.txt': 8 bytes, into a socket, would fail\n"
+         "'p0002.txt': 8 bytes, new\n3 files would be made.\n",
          "quorle_cut: cannot create 'p0001.txt': it is a socket\n", {});
 }
 
@@ -1333,7 +1333,10 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
     EXPECT_EQ(d.err, run_err);
     EXPECT_EQ(r.status, no_reader.empty() ? d.status : 1);
 
-    const std::vector<std::string> lines = lines_of(d.out, "\r\n");
+    // Every line of the list is ended, the last too.
+    ASSERT_EQ(d.out.back(), '\n');
+    std::vector<std::string> lines = lines_of(d.out, "\n");
+    lines.pop_back();
     ASSERT_GE(lines.size(), 3u);
     ASSERT_EQ(lines[0], "initializing.");
     const std::string count = lines.back().substr(0, lines.back().find(' '));

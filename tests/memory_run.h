@@ -25,8 +25,8 @@ inline outcome run_on(quorle_cut::memory_platform& os,
                       std::size_t block = quorle_cut::kFileBlock,
                       quorle_cut::run_mode mode = quorle_cut::run_mode::kCut) {
   outcome r;
-  quorle_cut::run(
-      os, [&r](const std::string& m) { r.reports.push_back(m); }, block, mode);
+  quorle_cut::run(os, {[&r](const std::string& m) { r.reports.push_back(m); }},
+                  block, mode);
   r.after = os.files;
   r.out = os.standard_output_data;
   return r;

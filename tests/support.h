@@ -51,6 +51,18 @@ class random_numbers {
   std::uint64_t state_;
 };
 
+// A dry run's list, written here with CR LF line ends, as the program ends
+// its lines: each CR LF as `line_end`, and the last line ended too.
+inline std::string listed(std::string_view crlf, std::string_view line_end) {
+  std::string out;
+  for (std::size_t at = 0; at < crlf.size();) {
+    const std::size_t end = std::min(crlf.find("\r\n", at), crlf.size());
+    out.append(crlf.substr(at, end - at)).append(line_end);
+    at = end + 2;
+  }
+  return out;
+}
+
 // CR LF becomes LF; every other byte, a lone CR included, stays.
 inline std::string crlf_to_lf(std::string_view raw) {
   std::string text;

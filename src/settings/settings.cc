@@ -1,10 +1,12 @@
 // The settings file and its encoding: a UTF-8 byte order mark is skipped,
-// UTF-16 text is refused, and names from UTF-8 text reach the system as such.
+// UTF-16 and UTF-32 text refused, and UTF-8 names reach the system as such.
 #include "settings/settings.h"
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
+#include <utility>
 
 namespace quorle_cut {
 namespace {
@@ -12,7 +14,6 @@ namespace {
 constexpr char kValueEnd = '%';
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr char kUtf16Text[] = "it is UTF-16 text; save it as UTF-8 text";
 
 // The first byte at or after `at` that is not ASCII, or the end: eight bytes
 // at a time, so that a keyword of many MiB goes at the speed of memory.
@@ -39,25 +40,22 @@ bool is_utf8(std::string_view text) {
                                     : 0;
     if (length == 0 || text.size() - i < length) return false;
     // Overlong forms, surrogates and what is above U+10FFFF show in byte 2.
-    unsigned char low = 0x80, high = 0xBF;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
+    const unsigned char b = static_cast<unsigned char>(text[i + 1]);
+    if ((c == 0xE0 && b < 0xA0) || (c == 0xED && b > 0x9F) ||
+        (c == 0xF0 && b < 0x90) || (c == 0xF4 && b > 0x8F)) {
+      return false;
+    }
     for (std::size_t k = 1; k < length; ++k) {
-      unsigned char b = static_cast<unsigned char>(text[i + k]);
-      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
         return false;
-      }
     }
     i += length;
   }
   return true;
 }
 
-// Without a byte order mark: lines 1 to 4 are UTF-8, not ASCII alone, and the
-// code page is not one of two-byte characters, whose text can look like UTF-8.
-bool looks_like_utf8(platform& os, const settings& values) {
+// Without a byte order mark: lines 1 to 4 are UTF-8, not ASCII alone.
+bool looks_like_utf8(const settings& values) {
   const std::string* lines[] = {&values.input_file, &values.output_file,
                                 &values.cut_keyword, &values.output_ext};
   bool ascii = true;
@@ -66,38 +64,46 @@ bool looks_like_utf8(platform& os, const settings& values) {
     if (!is_utf8(*line)) return false;
     ascii = false;
   }
-  const unsigned page = os.code_page();
-  return !ascii && page != 932 && page != 936 && page != 949 && page != 950;
+  return !ascii;
 }
 
-// By its mark, or by the NUL at every other byte of its first line (the other
-// half of its ASCII characters), up to the LF's byte.
-bool is_utf16(std::string_view head) {
-  const std::string_view mark = head.substr(0, 2);
-  if (mark == "\xFF\xFE" || mark == "\xFE\xFF") return true;
+// 4 for UTF-32 text, 2 for UTF-16, 0 for other: by its mark, or by the NULs
+// that fill out each ASCII character of its first line, up to the LF's.
+std::size_t wide_text(std::string_view head) {
   const std::size_t lf = head.find(kLf);
   const std::string_view line = head.substr(0, lf);
-  if (line.size() < 2) return false;
-  const std::size_t nul = line[0] == '\0' ? 0 : 1;  // 0: big-endian
-  if (line.size() % 2 != (lf != std::string_view::npos && nul == 0 ? 1 : 0)) {
-    return false;
+  const bool big_endian = !line.empty() && line[0] == '\0';
+  for (std::size_t width : {4, 2}) {
+    const std::string_view mark = head.substr(0, width);
+    if (mark == std::string_view("\xFF\xFE\0\0", width) ||
+        mark == std::string_view("\0\0\xFE\xFF", 4).substr(4 - width)) {
+      return width;
+    }
+    const std::size_t ascii = big_endian ? width - 1 : 0;  // its place
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == '\0') != (i % width == ascii)) ++i;
+    if (i == line.size() && line.size() >= width &&
+        line.size() % width == (lf != std::string_view::npos ? ascii : 0)) {
+      return width;
+    }
   }
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if ((line[i] == '\0') != (i % 2 == nul)) return false;
-  }
-  return true;
+  return 0;
 }
 
-// "the keyword and the extension are empty", of the first four values from
-// the one at `given` on.
-std::string empty_values(int given) {
-  static const char* const kNames[] = {"the input file", "the piece prefix",
-                                       "the keyword", "the extension"};
-  std::string list = kNames[given];
-  for (int i = given + 1; i < 4; ++i) {
-    list += (i == 3 ? " and " : ", ") + std::string(kNames[i]);
+// "the piece prefix and the extension": the first four values that are empty.
+std::string empty_values(const settings& values) {
+  const std::pair<const char*, const std::string*> named[] = {
+      {"the input file", &values.input_file},
+      {"the piece prefix", &values.output_file},
+      {"the keyword", &values.cut_keyword},
+      {"the extension", &values.output_ext}};
+  std::string list, last;
+  for (const auto& value : named) {
+    if (!value.second->empty()) continue;
+    if (!last.empty()) list += (list.empty() ? "" : ", ") + last;
+    last = value.first;
   }
-  return list + (given == 3 ? " is empty" : " are empty");
+  return list.empty() ? last : list + " and " + last;
 }
 
 struct file_shape {
@@ -122,14 +128,15 @@ file_shape read_values(text_reader& file, settings* values) {
   return shape;
 }
 
-void read_file(platform& os, text_reader& file, const report_fn& report,
-               const report_fn& warn, settings* values,
-               settings_origin* origin) {
+void read_file(platform& os, text_reader& file, const messages& to,
+               settings* values, settings_origin* origin) {
   constexpr std::size_t kFirstLine = 512;  // enough to tell UTF-16 by
   std::string_view head = file.peek(kFirstLine);
-  if (is_utf16(head)) {
+  if (const std::size_t width = wide_text(head)) {
     origin->usable = false;
-    report(failure("read", file.label(), kUtf16Text));
+    to.fail(failure("read", file.label(),
+                    "it is UTF-" + std::to_string(8 * width) +
+                        " text; save it as UTF-8 text"));
     return;
   }
   const bool marked = head.substr(0, kUtf8Mark.size()) == kUtf8Mark;
@@ -137,74 +144,102 @@ void read_file(platform& os, text_reader& file, const report_fn& report,
   const file_shape shape = read_values(file, values);
   if (!file.error().empty()) {
     origin->usable = false;
-    report(file.error());
+    to.fail(file.error());
     return;
   }
-  if (marked || looks_like_utf8(os, *values)) os.use_utf8_names(true);
-  if (shape.lines > 0 && shape.lines < 4) {
-    warn(file.label() + " ends at line " + std::to_string(shape.lines) + ": " +
-         empty_values(shape.lines));
+  const bool utf8 = !marked && looks_like_utf8(*values);
+  const unsigned page = os.code_page();
+  // Text of a code page of two-byte characters can look like UTF-8.
+  if (utf8 && (page == 932 || page == 936 || page == 949 || page == 950)) {
+    to.warn(file.label() + " is read as code page " + std::to_string(page) +
+            " text, though it looks like UTF-8; save it as UTF-8 with a byte "
+            "order mark to have it read as UTF-8");
+  } else if (marked || utf8) {
+    os.use_utf8_names(true);
+  }
+  const std::string ends =
+      file.label() + " ends at line " + std::to_string(shape.lines);
+  // An empty file names no input, which the cut tells.
+  if (shape.lines > 0 && shape.lines < 3) {
+    origin->usable = false;
+    to.fail("cannot cut: " + ends + ", before the keyword");
+  } else if (shape.lines == 3) {
+    to.warn(ends + ": the extension is empty");
   }
   if (!shape.header_ended && !values->header.empty()) {
-    warn("the header in " + file.label() +
-         " has no closing '%': it runs to the end of the file");
+    to.warn("the header in " + file.label() +
+            " has no closing '%': it runs to the end of the file");
   }
 }
 
 // Names typed at a console of characters reach the system as UTF-8 text; the
 // keyword, matched against the input's bytes, takes the code page's bytes, as
-// the system's editors would save it.
-void take_typed(platform& os, const report_fn& report, settings* values,
-                settings_origin* origin) {
+// the system's editors would save it, and is shown as typed.
+void take_typed_answers(platform& os, const messages& to, settings* values,
+                        settings_origin* origin) {
   os.use_utf8_names(true);
   std::string keyword;
   if (os.to_code_page(values->cut_keyword, &keyword)) {
-    values->cut_keyword = keyword;
+    origin->typed_keyword = std::exchange(values->cut_keyword, keyword);
     return;
   }
   origin->usable = false;
-  report("the keyword holds a character that code page " +
-         std::to_string(os.code_page()) + " cannot hold");
+  to.fail("the keyword holds a character that code page " +
+          std::to_string(os.code_page()) + " cannot hold");
 }
 
 }  // namespace
 
-settings_loader::settings_loader(platform& os, console& con)
-    : os_(os), con_(con) {
-  file_.open(os, kSettingsFile);
+settings_loader::settings_loader(platform& os, console& con,
+                                 const std::optional<std::string>& named)
+    : os_(os), con_(con), named_(named) {
+  file_.open(os, named.value_or(kSettingsFile));
   opened_ = !file_.failed();
 }
 
-settings_loader::~settings_loader() {
-  if (!opened_) return;
+void settings_loader::say_initialized() {
   con_.console_out.write_text("initializing.");
   con_.console_out.end_line();
 }
 
-settings settings_loader::load(const report_fn& report, settings_origin* origin,
-                               const report_fn& warn) {
+settings settings_loader::load(const messages& to, settings_origin* origin) {
   *origin = settings_origin();
+  origin->file = named_.value_or(kSettingsFile);
   settings values;
   if (opened_) {
     origin->from_file = true;
-    read_file(os_, file_, report, warn, &values, origin);
+    try {
+      read_file(os_, file_, to, &values, origin);
+    } catch (const std::bad_alloc&) {
+      say_initialized();
+      throw;
+    }
+    say_initialized();
     return values;
   }
-  if (!file_.not_found()) {
-    report(file_.error());
+  if (named_ || !file_.not_found()) {
+    to.fail(file_.error());
     origin->file_unopened = true;
+    origin->usable = !named_;
+    if (named_) return values;
   }
   const int given = prompt_settings(con_, &values);
   const text_reader& answers = con_.standard_input();
   if (!answers.error().empty()) {
     origin->usable = false;
-    report(answers.error());
+    to.fail(answers.error());
     return values;
   }
-  if (con_.reads_characters()) take_typed(os_, report, &values, origin);
-  if (given > 0 && given < 4) {
-    warn(answers.label() + " gave " + std::to_string(given) +
-         " answers of 4: " + empty_values(given));
+  if (con_.reads_characters()) take_typed_answers(os_, to, &values, origin);
+  if (given == 0 || given == 4) return values;  // none: told by the cut
+  const std::string gave = answers.label() + " gave " + std::to_string(given) +
+                           (given == 1 ? " answer" : " answers") +
+                           " of 4, none for " + empty_values(values);
+  if (values.cut_keyword.empty() && !values.input_file.empty()) {
+    origin->usable = false;
+    to.fail("cannot cut: " + gave);
+  } else {
+    to.warn(gave);
   }
   return values;
 }

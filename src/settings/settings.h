@@ -1,8 +1,9 @@
 // The six settings of a run, read from quorle_cut.ini in the working
-// directory, or asked for on the console when that file cannot be opened.
+// directory or a file named, or asked for when quorle_cut.ini cannot be opened.
 #ifndef QUORLE_CUT_SETTINGS_SETTINGS_H_
 #define QUORLE_CUT_SETTINGS_SETTINGS_H_
 
+#include <optional>
 #include <string>
 
 #include "textio/console.h"
@@ -25,33 +26,37 @@ struct settings {
 constexpr char kSettingsFile[] = "quorle_cut.ini";
 
 struct settings_origin {
+  std::string file = kSettingsFile;  // the settings file's name
   bool from_file = false;
   bool file_unopened = false;  // there but not opened: asked instead
-  // False when reading failed part way (a read error, no memory, UTF-16):
-  // a value cut short may name another file, so nothing is made with them.
+  // False when no keyword was given, a file named was not opened, or reading
+  // failed part way (a value cut short may name another file).
   bool usable = true;
+  // The keyword as typed on a console, where it is matched as other bytes.
+  std::string typed_keyword;
 };
 
-// Opens the settings file when made; when left, says "initializing." if that
-// open succeeded, whatever reading met, memory that ran out included.
+// Opens the settings file when made: `named`, or quorle_cut.ini.
 class settings_loader {
  public:
-  settings_loader(platform& os, console& con);
-  ~settings_loader();
+  settings_loader(platform& os, console& con,
+                  const std::optional<std::string>& named);
 
   const std::string& label() const {
     return opened_ ? file_.label() : con_.standard_input().label();
   }
 
-  // Lines 1 to 4, then the header and the footer, each up to a '%'; without
-  // the file, prompt_settings. Failures go to `report`, likely mistakes (too
-  // few values, a header without its '%') to `warn`.
-  settings load(const report_fn& report, settings_origin* origin,
-                const report_fn& warn);
+  // Lines 1 to 4, then the header and the footer, each up to a '%', then
+  // "initializing."; without quorle_cut.ini, prompt_settings. A file named
+  // that cannot be opened, or values that end before the keyword, fail.
+  settings load(const messages& to, settings_origin* origin);
 
  private:
+  void say_initialized();
+
   platform& os_;
   console& con_;
+  std::optional<std::string> named_;
   text_reader file_;
   bool opened_ = false;
 };

@@ -25,11 +25,10 @@ class SettingsTest : public ::testing::Test {
   settings load() {
     console con(*os_);
     auto report = [this](const std::string& m) { reports_.push_back(m); };
-    settings values;
-    {
-      settings_loader loader(*os_, con);
-      values = loader.load(report, &origin_, [](const std::string&) {});
-    }
+    settings_loader loader(*os_, con, std::nullopt);
+    const settings values = loader.load(
+        {report, [this](const std::string& m) { warnings_.push_back(m); }},
+        &origin_);
     con.finish(report);
     stdout_ = os_->standard_output_data;
     return values;
@@ -39,6 +38,7 @@ class SettingsTest : public ::testing::Test {
   settings_origin origin_;
   std::string stdout_;
   std::vector<std::string> reports_;
+  std::vector<std::string> warnings_;
 };
 
 TEST_F(SettingsTest, FileShapes) {
@@ -47,6 +47,7 @@ TEST_F(SettingsTest, FileShapes) {
     const char* label;
     std::string file;
     std::string values;
+    std::string failure = "";
   } cases[] = {
       {"the example",
        "novel.txt\nchapter\nChapter\ntxt\n=== begin ===\n%\n=== end ===\n%\n",
@@ -56,7 +57,9 @@ TEST_F(SettingsTest, FileShapes) {
        "end ===\r\n%\r\n",
        "[novel.txt][chapter][Chapter][txt][=== begin ===\n][\n=== end ===\n]"},
       {"empty file", "", "[][][][][][]"},
-      {"two lines", "in\nout\n", "[in][out][][][][]"},
+      // Values that end before the keyword are read, but no cut uses them.
+      {"two lines", "in\nout\n", "[in][out][][][][]",
+       "cannot cut: 'quorle_cut.ini' ends at line 2, before the keyword"},
       {"four lines", "in\nout\nkey\next\n", "[in][out][key][ext][][]"},
       {"fourth line without line end", "in\nout\nkey\next",
        "[in][out][key][ext][][]"},
@@ -80,7 +83,10 @@ TEST_F(SettingsTest, FileShapes) {
     reports_.clear();
     EXPECT_EQ(show(load()), c.values) << c.label;
     EXPECT_EQ(stdout_, "initializing.\r\n") << c.label;
-    EXPECT_TRUE(reports_.empty()) << c.label;
+    EXPECT_EQ(reports_, c.failure.empty() ? std::vector<std::string>()
+                                          : std::vector<std::string>{c.failure})
+        << c.label;
+    EXPECT_EQ(origin_.usable, c.failure.empty()) << c.label;
   }
 }
 
@@ -238,7 +244,7 @@ TEST_F(SettingsTest, ByteOrderMarksAndUtf8Names) {
 
 // Text in a code page of two-byte characters can look like UTF-8 (the
 // half-width katakana of Shift-JIS C3 BD are U+00FD in UTF-8): there a file
-// without a mark keeps its names as bytes.
+// without a mark keeps its names as bytes, and a warning gives the remedy.
 TEST_F(SettingsTest, TwoByteCodePagesKeepNamesAsBytes) {
   static const struct {
     unsigned code_page;
@@ -247,11 +253,114 @@ TEST_F(SettingsTest, TwoByteCodePagesKeepNamesAsBytes) {
                {1252, true}, {437, true},  {0, true}};
   for (const auto& c : cases) {
     os_ = std::make_unique<memory_platform>();
+    warnings_.clear();
     os_->files[kSettingsFile] = "in.txt\n\xC3\xBD\nK\ntxt\n";
     os_->system_code_page = c.code_page;
     load();
     EXPECT_EQ(os_->utf8_names, c.utf8_names) << c.code_page;
+    const std::string warning =
+        "'quorle_cut.ini' is read as code page " + std::to_string(c.code_page) +
+        " text, though it looks like UTF-8; save it as UTF-8 with a byte "
+        "order mark to have it read as UTF-8";
+    EXPECT_EQ(warnings_, c.utf8_names ? std::vector<std::string>()
+                                      : std::vector<std::string>{warning})
+        << c.code_page;
   }
+  // ASCII alone, or a mark, leaves nothing to warn of.
+  for (const char* file :
+       {"in.txt\np\nK\ntxt\n", "\xEF\xBB\xBFi\n\xC3\xBD\nK\nt\n"}) {
+    os_ = std::make_unique<memory_platform>();
+    warnings_.clear();
+    os_->files[kSettingsFile] = file;
+    os_->system_code_page = 932;
+    load();
+    EXPECT_TRUE(warnings_.empty()) << file;
+  }
+}
+
+// UTF-32 text is told as what it is, by its mark or by the NULs of its
+// first line, and refused as UTF-16 text is.
+TEST_F(SettingsTest, Utf32TextIsRefusedAsUtf32) {
+  static const struct {
+    const char* label;
+    std::string file;
+  } cases[] = {
+      {"little-endian", std::string("\xFF\xFE\0\0i\0\0\0\n\0\0\0", 12)},
+      {"big-endian", std::string("\0\0\xFE\xFF\0\0\0i\0\0\0\n", 12)},
+      {"little-endian, no mark",
+       std::string("i\0\0\0n\0\0\0\n\0\0\0p\0\0\0", 16)},
+      {"big-endian, no mark", std::string("\0\0\0i\0\0\0n\0\0\0\n\0\0\0p", 16)},
+  };
+  for (const auto& c : cases) {
+    os_ = std::make_unique<memory_platform>();
+    reports_.clear();
+    os_->files[kSettingsFile] = c.file;
+    load();
+    EXPECT_FALSE(origin_.usable) << c.label;
+    EXPECT_EQ(reports_,
+              std::vector<std::string>{
+                  "cannot read 'quorle_cut.ini': it is UTF-32 text; "
+                  "save it as UTF-8 text"})
+        << c.label;
+  }
+}
+
+// Answers that end early name what is missing by its question; without a
+// keyword the values are not for use, as no cut may take every line for
+// one. No answer at all is told by the cut, which names no input.
+TEST_F(SettingsTest, AnswersThatEndEarly) {
+  const std::string gave = "standard input gave ";
+  static const struct {
+    std::string answers;
+    std::vector<std::string> failures;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"", {}, {}},
+      {"in.txt\n",
+       {"cannot cut: " + gave +
+        "1 answer of 4, none for the piece prefix, the keyword and the "
+        "extension"},
+       {}},
+      {"in.txt p\n",
+       {"cannot cut: " + gave +
+        "2 answers of 4, none for the keyword and the extension"},
+       {}},
+      {"in.txt p K\n", {}, {gave + "3 answers of 4, none for the extension"}},
+      {"in.txt p K txt\n", {}, {}},
+  };
+  for (const auto& c : cases) {
+    os_ = std::make_unique<memory_platform>();
+    reports_.clear();
+    warnings_.clear();
+    os_->standard_input_data = c.answers;
+    load();
+    EXPECT_EQ(reports_, c.failures) << c.answers;
+    EXPECT_EQ(warnings_, c.warnings) << c.answers;
+    EXPECT_EQ(origin_.usable, c.failures.empty()) << c.answers;
+  }
+}
+
+// A settings file named is read as quorle_cut.ini is; one that cannot be
+// opened is a failure, and no question is asked.
+TEST_F(SettingsTest, NamedSettingsFile) {
+  os_->files["job.ini"] = "in\nout\nkey\next\n";
+  os_->standard_input_data = "a b c d\n";
+  console con(*os_);
+  settings_loader job(*os_, con, std::string("job.ini"));
+  EXPECT_EQ(show(job.load({}, &origin_)), "[in][out][key][ext][][]");
+  EXPECT_EQ(origin_.file, "job.ini");
+  EXPECT_TRUE(origin_.usable);
+  std::vector<std::string> failures;
+  settings_loader missing(*os_, con, std::string("none.ini"));
+  EXPECT_EQ(
+      show(missing.load({[&](const std::string& m) { failures.push_back(m); }},
+                        &origin_)),
+      "[][][][][][]");
+  EXPECT_FALSE(origin_.usable);
+  EXPECT_EQ(failures, std::vector<std::string>{
+                          "cannot open 'none.ini': No such file or directory"});
+  con.finish(nullptr);
+  EXPECT_EQ(os_->standard_output_data, "initializing.\r\n");
 }
 
 // The check for UTF-8 goes over ASCII a word at a time: a byte that is not

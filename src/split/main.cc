@@ -1,10 +1,11 @@
 // The command line: no argument cuts, --dry-run tells what a cut would make,
-// --help and --version print (either wins wherever it stands); anything
-// else is a usage error.
+// --settings names the settings file, --help and --version print (either
+// wins wherever it stands before "--"); anything else is a usage error.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "split/split.h"
@@ -19,7 +20,7 @@ constexpr int kUsageError = 2;
 
 // Printed through the C library in text mode, so '\n' is the platform's line
 // end; a run's own output is CR LF everywhere. kSeeManual ends it.
-const char kUsage[] = R"(Usage: quorle_cut [--dry-run | --help | --version]
+const char kUsage[] = R"(Usage: quorle_cut [-n] [-f FILE] | --help | --version
 Cuts one text file into numbered piece files: a new piece begins at every
 line that holds the keyword, and each piece gets the same header and footer.
 
@@ -33,12 +34,14 @@ read the settings file, "start" when it opened the input, and at the end
 Options:
   -n, --dry-run   list the pieces a run would make, with their sizes and the
                   files they would replace; create, empty or write no file
+  -f, --settings=FILE  read FILE in place of quorle_cut.ini; never ask instead
   -h, --help, /?  print this text and exit
   --version       print the version and exit
+  --              end the options
 
 Warnings on standard error (a keyword that no line holds, settings that end
-early, a header without its closing '%', files left from an earlier run)
-leave the exit status as it is.
+early, a header without its closing '%', files left from an earlier run, a
+Ctrl-Z before the end of the input) leave the exit status as it is.
 
 Exit status: 0 success, 1 a failure during a run (told on standard error),
 2 a usage error. )";
@@ -51,7 +54,7 @@ const char kSeeManual[] = "See 'man quorle_cut' for the rest.\n";
 #endif
 
 // On a Windows console, as the characters that the names stand for.
-void tell(const std::string& message) {
+void print_error(const std::string& message) {
   std::string line = "quorle_cut: " + message + "\n";
   quorle_cut::byte_sink* console = quorle_cut::native_platform().console_output(
       quorle_cut::standard_stream::kError);
@@ -67,7 +70,8 @@ void tell(const std::string& message) {
 int print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    tell(quorle_cut::failure("write", "standard output", std::strerror(errno)));
+    print_error(
+        quorle_cut::failure("write", "standard output", std::strerror(errno)));
     return kRunFailed;
   }
   return kSuccess;
@@ -86,37 +90,54 @@ void survive_signals() {
 
 // A dry run has no piece at stake: a reader of its list that goes away
 // ends it quietly, as it ends ls.
-int cut(quorle_cut::run_mode mode) {
+int cut(quorle_cut::run_mode mode,
+        const std::optional<std::string>& settings_file) {
   if (mode == quorle_cut::run_mode::kCut) survive_signals();
   bool failed = false;
   quorle_cut::run(
       quorle_cut::native_platform(),
-      [&failed](const std::string& message) {
-        failed = true;
-        tell(message);
-      },
-      quorle_cut::kFileBlock, mode,
-      [](const std::string& message) { tell("warning: " + message); });
+      {[&failed](const std::string& message) {
+         failed = true;
+         print_error(message);
+       },
+       [](const std::string& message) { print_error("warning: " + message); }},
+      quorle_cut::kFileBlock, mode, settings_file);
   return failed ? kRunFailed : kSuccess;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  auto mode = quorle_cut::run_mode::kCut;
+  std::optional<std::string> settings_file;
+  std::string usage_error;  // the first one
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    const bool file_follows = arg == "-f" || arg == "--settings";
     if (arg == "--help" || arg == "-h" || arg == "/?") {
       return print(std::string(kUsage) + kSeeManual);
+    } else if (arg == "--version") {
+      return print("quorle_cut " QUORLE_CUT_VERSION "\n");
+    } else if (arg == "--dry-run" || arg == "-n") {
+      mode = quorle_cut::run_mode::kDryRun;
+    } else if (file_follows ? i + 1 < argc : arg.rfind("--settings=", 0) == 0) {
+      settings_file = file_follows ? argv[++i] : arg.substr(11);
+    } else if (arg == "--") {  // what follows it is no option
+      if (i + 1 < argc && usage_error.empty()) {
+        usage_error = "unknown argument " + quorle_cut::quote_name(argv[i + 1]);
+      }
+      break;
+    } else if (usage_error.empty()) {
+      usage_error = file_follows
+                        ? "option " + quorle_cut::quote_name(arg) +
+                              " requires a file name"
+                        : "unknown argument " + quorle_cut::quote_name(arg);
     }
-    if (arg == "--version") return print("quorle_cut " QUORLE_CUT_VERSION "\n");
   }
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--dry-run" || arg == "-n") continue;
-    tell("unknown argument " + quorle_cut::quote_name(arg));
+  if (!usage_error.empty()) {
+    print_error(usage_error);
     std::fputs("Try 'quorle_cut --help' for more information.\n", stderr);
     return kUsageError;
   }
-  return cut(argc > 1 ? quorle_cut::run_mode::kDryRun
-                      : quorle_cut::run_mode::kCut);
+  return cut(mode, settings_file);
 }

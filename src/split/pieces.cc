@@ -16,11 +16,6 @@ constexpr char kAnswersReason[] =
 constexpr char kPieceOfThisRun[] = ", a piece of this run";
 constexpr char kEarlierPiece[] = "it is an earlier piece of this run";
 
-// The folder part of a name, '/' or '\\' ending it: "" for "p0000.txt".
-std::string folder_of(const std::string& name) {
-  return name.substr(0, name.find_last_of("/\\") + 1);
-}
-
 }  // namespace
 
 std::string place_of(const file_facts& found) {
@@ -34,8 +29,8 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
   // A settings file that could not be read is still no piece to empty.
   file_facts facts;
   os_error error;
-  if (os_.look_up(kSettingsFile, &facts, &error)) {
-    kept_.push_back({facts.id, "it is the settings file", kSettingsFile});
+  if (os_.look_up(origin.file, &facts, &error)) {
+    kept_.push_back({facts.id, "it is the settings file", origin.file.c_str()});
   }
   // quorle_cut > p0000.txt
   const struct {
@@ -210,7 +205,7 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
   os_error error;
   const bool exists = os_.look_up(name, &found, &error);
   if (!exists && !error.not_found) {
-    refused_ = error.reason;
+    refused_ = missing_folder(os_, name).value_or(error.reason);
   } else if (!found.write_denied.empty()) {
     refused_ = found.write_denied;
   } else {

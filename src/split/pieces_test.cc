@@ -34,6 +34,11 @@ outcome run_with(const std::function<void(memory_platform&)>& arrange,
 
 const std::string kThree = "initializing.\r\nstart\r\n3 files has made.";
 
+// What a dry run prints, given with CR LF line ends.
+std::string dry(const std::string& crlf) {
+  return quorle_cut_test::listed(crlf, kSystemLineEnd);
+}
+
 // Each way a piece's name can lead to a file that must not be written over:
 // that piece is refused and the file is left as it was; every other piece
 // is made as usual.
@@ -382,7 +387,8 @@ TEST(OutOfMemory, IsToldOnceWithWhatWasBeingRead) {
   };
   for (const auto& c : cases) {
     outcome r = run_with(c.arrange, c.mode, 1);
-    EXPECT_EQ(r.out, c.out) << c.label;
+    EXPECT_EQ(r.out, c.mode == run_mode::kDryRun ? dry(c.out) : c.out)
+        << c.label;
     EXPECT_EQ(r.reports, std::vector<std::string>{c.report}) << c.label;
   }
 }
@@ -404,13 +410,15 @@ TEST(DryRun, SizesAreThoseOfTheRunWhateverTheBlockSize) {
     outcome dry = run_with(arrange, run_mode::kDryRun, block);
     EXPECT_EQ(dry.after, before.files) << "block " << block;
     EXPECT_EQ(dry.out,
-              "initializing.\r\nstart\r\n'p0000.txt': " +
-                  std::to_string(cut.after.at("p0000.txt").size()) +
-                  " bytes, new\r\n'p0001.txt': " +
-                  std::to_string(cut.after.at("p0001.txt").size()) +
-                  " bytes, replaces a file of 3 bytes\r\n'p0002.txt': " +
-                  std::to_string(cut.after.at("p0002.txt").size()) +
-                  " bytes, new\r\n3 files would be made.")
+              quorle_cut_test::listed(
+                  "initializing.\r\nstart\r\n'p0000.txt': " +
+                      std::to_string(cut.after.at("p0000.txt").size()) +
+                      " bytes, new\r\n'p0001.txt': " +
+                      std::to_string(cut.after.at("p0001.txt").size()) +
+                      " bytes, replaces a file of 3 bytes\r\n'p0002.txt': " +
+                      std::to_string(cut.after.at("p0002.txt").size()) +
+                      " bytes, new\r\n3 files would be made.",
+                  kSystemLineEnd))
         << "block " << block;
     EXPECT_TRUE(dry.reports.empty()) << "block " << block;
   }
@@ -428,9 +436,10 @@ TEST(DryRun, FilesLeftFromAnEarlierRunEndAtAnythingElse) {
       },
       run_mode::kDryRun);
   EXPECT_EQ(r.out,
-            "initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
-            "'p0001.txt': 2 bytes, new\r\n'p0002.txt': 2 bytes, new\r\n"
-            "'p0003.txt': left from an earlier run\r\n3 files would be made.");
+            dry("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
+                "'p0001.txt': 2 bytes, new\r\n'p0002.txt': 2 bytes, new\r\n"
+                "'p0003.txt': left from an earlier run\r\n3 files would be "
+                "made."));
   EXPECT_TRUE(r.reports.empty());
 }
 
@@ -456,9 +465,9 @@ TEST(DryRun, FilesLeftFromAnEarlierRunAreFilesOfTheirOwn) {
   for (const auto& c : cases) {
     outcome r = run_with(c.arrange, run_mode::kDryRun);
     EXPECT_EQ(r.out,
-              "initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
-              "'p0001.txt': 2 bytes, new\r\n'p0002.txt': 2 bytes, new\r\n" +
-                  c.left + "3 files would be made.")
+              dry("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
+                  "'p0001.txt': 2 bytes, new\r\n'p0002.txt': 2 bytes, new\r\n" +
+                  c.left + "3 files would be made."))
         << c.label;
     EXPECT_TRUE(r.reports.empty()) << c.label;
   }
@@ -520,7 +529,9 @@ TEST(DryRun, ForeseesWhatTheRunMeets) {
     const outcome dry = run_with(c.arrange, run_mode::kDryRun);
     const outcome cut = run_with(c.arrange);
     EXPECT_EQ(dry.out,
-              "initializing.\r\nstart\r\n" + c.lines + "3 files would be made.")
+              quorle_cut_test::listed("initializing.\r\nstart\r\n" + c.lines +
+                                          "3 files would be made.",
+                                      kSystemLineEnd))
         << c.label;
     EXPECT_EQ(dry.reports, c.reports) << c.label;
     EXPECT_EQ(cut.reports, c.reports) << c.label;

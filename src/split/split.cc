@@ -16,7 +16,7 @@ constexpr std::size_t kNearEnd = 4096;
 constexpr std::size_t kPieceDigits = 4;
 
 std::string no_input_named(const settings_origin& origin) {
-  const std::string ini = quote_name(kSettingsFile);
+  const std::string ini = quote_name(origin.file);
   if (origin.from_file) {
     return "no input file named (line 1 of " + ini + " is empty)";
   }
@@ -29,23 +29,26 @@ std::string no_input_named(const settings_origin& origin) {
 // reading, the piece it is making) outlives memory that runs out.
 class program_run {
  public:
-  program_run(platform& os, const report_fn& report, std::size_t block,
-              run_mode mode, const report_fn& warn)
+  program_run(platform& os, const messages& to, std::size_t block,
+              run_mode mode)
       : os_(os),
-        report_(report),
-        warn_(warn),
+        report_(to.fail),
+        warn_(to.warn),
         block_(block),
         dry_run_(mode == run_mode::kDryRun),
         con_(os),
-        failures_(report),
+        failures_(report_),
         piece_(block),
         guard_(os, name_of()),
-        sink_(os, guard_, failures_, dry_run_ ? &con_.console_out : nullptr) {}
+        sink_(os, guard_, failures_, dry_run_ ? &con_.console_out : nullptr) {
+    // A list for the system's tools, where a run's lines are DOS text.
+    if (dry_run_) con_.console_out.set_line_end(kSystemLineEnd);
+  }
 
-  void load() {
-    settings_loader from(os_, con_);
+  void load(const std::optional<std::string>& settings_file) {
+    settings_loader from(os_, con_, settings_file);
     reading_ = from.label();
-    values_ = from.load(report_, &origin_, warn_);
+    values_ = from.load({report_, warn_}, &origin_);
     reading_.clear();
   }
 
@@ -83,6 +86,7 @@ class program_run {
     con_.console_out.write_number(count_);
     con_.console_out.write_text(dry_run_ ? " files would be made."
                                          : " files has made.");
+    if (dry_run_) con_.console_out.end_line();
     con_.finish(report_);
   }
 
@@ -117,15 +121,22 @@ class program_run {
     }
     if (!input.error().empty()) {
       report_(input.error());
-    } else if (count_ == 1 && !values_.cut_keyword.empty()) {
-      warn_("no line of " + input.label() + " holds the keyword " +
-            quote_name(values_.cut_keyword));
+      return;
+    }
+    const std::string& ctrl_z = input.ctrl_z_note();
+    if (!ctrl_z.empty()) warn_(ctrl_z);
+    if (count_ == 1 && !values_.cut_keyword.empty()) {
+      const std::string& typed = origin_.typed_keyword;
+      warn_("no line of " + input.label() +
+            (ctrl_z.empty() ? "" : " before its Ctrl-Z") +
+            " holds the keyword " +
+            quote_name(typed.empty() ? values_.cut_keyword : typed));
     }
   }
 
   platform& os_;
-  const report_fn& report_;
-  const report_fn& warn_;
+  const report_fn report_;
+  const report_fn warn_;
   std::size_t block_;
   const bool dry_run_;
   console con_;
@@ -205,12 +216,11 @@ std::size_t cutter::without_held_back(std::string_view text) const {
   return block_end(text, take, false);
 }
 
-void run(platform& os, const report_fn& report, std::size_t block,
-         run_mode mode, const report_fn& warn) {
-  const report_fn& warn_or_not = warn ? warn : [](const std::string&) {};
-  program_run the_run(os, report, block, mode, warn_or_not);
+void run(platform& os, const messages& to, std::size_t block, run_mode mode,
+         const std::optional<std::string>& settings_file) {
+  program_run the_run(os, to, block, mode);
   try {
-    the_run.load();
+    the_run.load(settings_file);
     the_run.cut();
   } catch (const std::bad_alloc&) {
     the_run.out_of_memory();

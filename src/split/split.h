@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,7 @@ class cutter {
   const file_id& id() const { return input_.id(); }
   const std::string& label() const { return input_.label(); }
   const std::string& error() const { return input_.error(); }
+  const std::string& ctrl_z_note() const { return input_.ctrl_z_note(); }
 
  private:
   // Where the next cut comes in `text`, or npos; with an empty keyword, at
@@ -63,11 +65,12 @@ enum class run_mode {
   kDryRun,  // tells what the pieces would be, and changes no file
 };
 
-// The whole run in the working directory of `os`; each failure goes to
-// `report` as one line, each warning of a likely mistake to `warn`. `block`
-// is the read and write size for files.
-void run(platform& os, const report_fn& report, std::size_t block = kFileBlock,
-         run_mode mode = run_mode::kCut, const report_fn& warn = report_fn());
+// The whole run in the working directory of `os`, its messages told to `to`.
+// `block` is the read and write size for files; `settings_file` a settings
+// file named in place of quorle_cut.ini.
+void run(platform& os, const messages& to, std::size_t block = kFileBlock,
+         run_mode mode = run_mode::kCut,
+         const std::optional<std::string>& settings_file = std::nullopt);
 
 }  // namespace quorle_cut
 

@@ -292,6 +292,25 @@ TEST(Split, FiveDigitNumbersFromTenThousandOn) {
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n10002 files has made.");
 }
 
+// A keyword typed at a Windows console is matched as the code page's bytes,
+// and shown in the warning as it was typed, not as those bytes.
+TEST(Warnings, KeywordTypedAtAConsoleIsShownAsTyped) {
+  const std::string sho = "\xE7\xAB\xA0";  // 章
+  memory_platform os;
+  os.files["in.txt"] = "a\nb\n";
+  os.character_consoles = true;
+  os.standard_input_console = true;
+  os.system_code_page = 932;
+  os.code_page_bytes = {{sho, "\x8F\xCD"}};
+  os.standard_input_data = "in.txt p " + sho + " txt\n";
+  std::vector<std::string> warnings;
+  run(os, {[](const std::string&) {},
+           [&](const std::string& m) { warnings.push_back(m); }});
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"no line of 'in.txt' holds the keyword '" +
+                                     sho + "'"});
+}
+
 // One fault in a run of kIni over kInput: what the run makes, prints and
 // reports. The settings file and the input are left as they were.
 TEST(SplitFailure, EachFaultAlone) {

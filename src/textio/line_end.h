@@ -13,6 +13,12 @@ constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1a';
 constexpr std::string_view kCrLf = "\r\n";
+// How the system's own tools end a line of text.
+#ifdef _WIN32
+constexpr std::string_view kSystemLineEnd = kCrLf;
+#else
+constexpr std::string_view kSystemLineEnd = "\n";
+#endif
 
 // Whether text[at] belongs to a line end: an LF, or a CR that an LF follows.
 constexpr bool in_line_end(std::string_view text, std::size_t at) {

@@ -5,6 +5,10 @@
 
 namespace quorle_cut {
 
+// A read is placed so that address and file offset agree modulo this: what
+// is kept between reads then moves by a multiple of it, a fifth faster.
+constexpr std::size_t kCopyAlign = 64;
+
 text_reader::text_reader(std::size_t block, line_ends mode, std::size_t kept)
     : block_(std::max<std::size_t>(block, 1)), mode_(mode), kept_(kept) {}
 
@@ -38,6 +42,22 @@ void text_reader::check_unchanged() {
       failure("read", label_,
               "it changed while it was read (" + std::to_string(opened_.size) +
                   " bytes when opened, " + std::to_string(offset_) + " read)");
+}
+
+// A regular file tells by its size how many bytes follow the Ctrl-Z; other
+// input only whether some came in the same read.
+void text_reader::note_ctrl_z(std::uint64_t at, std::uint64_t seen_after) {
+  std::uint64_t opened = 0, now = 0;
+  const bool regular = file_ != nullptr && file_->regular_sizes(&opened, &now);
+  const std::uint64_t after =
+      std::max(seen_after, regular && opened > at ? opened - at - 1 : 0);
+  if (after == 0) return;
+  ctrl_z_note_ =
+      label_ + " ends at a Ctrl-Z at byte " + std::to_string(at) + "; " +
+      (!regular ? "the rest is not cut"
+       : after == 1
+           ? "the byte after it is not cut"
+           : "the " + std::to_string(after) + " bytes after it are not cut");
 }
 
 void text_reader::forget_end() {
@@ -86,6 +106,7 @@ bool text_reader::read_more() {
       raw_end = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) -
                                          buffer_.data());
       input_over_ = true;
+      note_ctrl_z(offset_ - got + (raw_end - raw), got - (raw_end - raw) - 1);
     }
     // A CR that ends the bytes read waits for the next read, which shows
     // whether an LF follows it.
@@ -112,7 +133,9 @@ std::size_t text_reader::make_room() {
     buffer_.resize(
         std::max(lead + kCopyAlign + size, buffer_.empty() ? first : most));
   }
-  std::size_t begin = in_step(buffer_.data() + lead, offset_);
+  const std::size_t begin = static_cast<std::size_t>(
+      (offset_ - reinterpret_cast<std::uintptr_t>(buffer_.data() + lead)) %
+      kCopyAlign);
   if (begin != begin_) {
     std::memmove(buffer_.data() + begin, buffer_.data() + begin_, keep);
     begin_ = begin;

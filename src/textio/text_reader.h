@@ -65,15 +65,18 @@ class text_reader {
   // For a message: 'in.txt', standard input.
   const std::string& label() const { return label_; }
   const std::string& error() const { return error_; }
+  // Where a Ctrl-Z ended the input before its last byte, a warning saying so.
+  const std::string& ctrl_z_note() const { return ctrl_z_note_; }
 
  private:
   bool any_flag() const { return at_end_ || failed_; }
   bool read_more();  // more() without setting at_end
   void check_unchanged();
+  void note_ctrl_z(std::uint64_t at, std::uint64_t seen_after);
   // Turns CR LF into LF in buffer_[from, to) and returns where it ends.
   std::size_t translate(std::size_t from, std::size_t to);
   // Moves the characters not taken and makes room after them for a read in
-  // step with its file offset (kCopyAlign); returns the read's size.
+  // step with its file offset; returns the read's size.
   std::size_t make_room();
   std::size_t read_size(std::size_t keep) const;
 
@@ -96,6 +99,7 @@ class text_reader {
   bool failed_ = false;
   bool not_found_ = false;
   std::string error_;
+  std::string ctrl_z_note_;
 };
 
 }  // namespace quorle_cut

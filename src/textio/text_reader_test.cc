@@ -149,6 +149,42 @@ class recording_source : public byte_source {
   std::size_t at_ = 0;
 };
 
+// A Ctrl-Z before the last byte is noted with its offset in the file and
+// the bytes after it, whatever the block and a CR held back before it; one
+// that ends the file is not. Input that is not a regular file tells no size:
+// what followed the Ctrl-Z in its read shows that some of it is lost.
+TEST(TextReader, ACtrlZBeforeTheEndIsNoted) {
+  const std::string note = "'f' ends at a Ctrl-Z at byte ";
+  static const struct {
+    std::string raw;
+    std::string noted;  // after `note`
+  } cases[] = {
+      {"x\r\ny\x1a\r\nz", "4; the 3 bytes after it are not cut"},
+      {"a\r\x1a\n", "2; the byte after it is not cut"},
+      {"\x1a" + std::string(300, 'z'), "0; the 300 bytes after it are not cut"},
+      {"a\r\n\x1a", ""},
+      {"a\r\n", ""},
+      {"\x1a", ""},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : kBlocks) {
+      memory_platform os;
+      os.files["f"] = c.raw;
+      text_reader reader(block, line_ends::kAsRead);
+      reader.open(os, "f");
+      while (reader.more()) reader.consume(reader.view().size());
+      EXPECT_EQ(reader.ctrl_z_note(), c.noted.empty() ? "" : note + c.noted)
+          << quorle_cut_test::crlf_to_lf(c.raw) << ", block " << block;
+    }
+  }
+  memory_platform os;
+  os.standard_input_data = "a\r\n\x1a\r\nb";
+  text_reader piped;
+  piped.attach(os.standard_input(), "'f'");
+  while (piped.more()) piped.consume(piped.view().size());
+  EXPECT_EQ(piped.ctrl_z_note(), note + "3; the rest is not cut");
+}
+
 // A caller that keeps what it has read (as the cut keeps the start of a
 // long keyword) makes every read take at least twice as much, so that
 // moving the kept characters costs at most half a copy of what is read.

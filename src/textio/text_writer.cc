@@ -7,6 +7,17 @@
 
 namespace quorle_cut {
 
+refusal missing_folder(platform& os, const std::string& name) {
+  const std::string folder = folder_of(name);
+  const std::string shown = folder.substr(0, folder.size() - 1);  // "" stays
+  file_facts facts;
+  os_error error;
+  if (shown.empty() || os.look_up(shown, &facts, &error) || !error.not_found) {
+    return std::nullopt;
+  }
+  return "there is no folder " + quote_name(shown);
+}
+
 text_writer::text_writer(std::size_t capacity)
     : capacity_(std::max<std::size_t>(capacity, 1)),
       buffer_(new char[capacity_]) {}
@@ -26,8 +37,10 @@ void text_writer::open(platform& os, const std::string& name,
     refused = check(found);
   }
   if (!refused && file_ == nullptr) {
-    refused =
-        error.no_reader ? "it is a FIFO that nothing reads" : error.reason;
+    refused = error.no_reader ? "it is a FIFO that nothing reads"
+              : error.not_found
+                  ? missing_folder(os, name).value_or(error.reason)
+                  : error.reason;
   }
   if (!refused && found.kind == file_kind::kFile && found.size != 0 &&
       !file_->truncate(&error)) {
@@ -86,7 +99,7 @@ void text_writer::put(const char* data, std::size_t size) {
 void text_writer::write_text(std::string_view text) {
   for (std::size_t lf; (lf = text.find(kLf)) != std::string_view::npos;) {
     put(text.data(), lf);
-    put(kCrLf.data(), kCrLf.size());
+    put(line_end_.data(), line_end_.size());
     text.remove_prefix(lf + 1);
   }
   put(text.data(), text.size());
@@ -117,7 +130,7 @@ void text_writer::write_names_line(std::string_view line) {
     write_text(line);
     end_line();
   } else if (!failed_ && flush()) {
-    const std::string text = std::string(line).append(kCrLf);
+    const std::string text = std::string(line).append(line_end_);
     send(names_sink_, text.data(), text.size());
   }
 }

@@ -1,5 +1,5 @@
 // Writing a DOS text file, or standard output, in text mode: every LF goes
-// out as CR LF; nothing else is changed or added.
+// out as CR LF (or as set_line_end says); nothing else is changed or added.
 #ifndef QUORLE_CUT_TEXTIO_TEXT_WRITER_H_
 #define QUORLE_CUT_TEXTIO_TEXT_WRITER_H_
 
@@ -14,6 +14,9 @@
 #include "textio/textio.h"
 
 namespace quorle_cut {
+
+// "there is no folder 'html'" where the folder of `name` is missing.
+refusal missing_folder(platform& os, const std::string& name);
 
 // Whether the file that an open found may be written over.
 using file_check = std::function<refusal(const file_facts& found)>;
@@ -47,6 +50,8 @@ class text_writer {
   }
   // Flushes at the end of every write_text (for prompts on a console).
   void set_flush_each_write(bool on) { flush_each_write_ = on; }
+  // What every LF goes out as: CR LF unless set.
+  void set_line_end(std::string_view line_end) { line_end_ = line_end; }
   // Where write_names_line sends its lines, as characters (a Windows console).
   void set_names_sink(byte_sink* characters) { names_sink_ = characters; }
 
@@ -83,6 +88,7 @@ class text_writer {
   byte_sink* sink_ = nullptr;
   byte_sink* names_sink_ = nullptr;
   std::string label_;
+  std::string_view line_end_ = kCrLf;
   bool flush_each_write_ = false;
   bool failed_ = false;
   stream_failure error_;

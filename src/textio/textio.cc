@@ -1,36 +1,44 @@
 #include "textio/textio.h"
 
 namespace quorle_cut {
+namespace {
 
-std::size_t in_step(const char* at, std::uint64_t offset) {
-  return static_cast<std::size_t>(
-      (offset - reinterpret_cast<std::uintptr_t>(at)) % kCopyAlign);
-}
+constexpr std::size_t kMostShown = 1000;
+
+}  // namespace
 
 std::string quote_name(std::string_view name) {
   static const char kHex[] = "0123456789abcdef";
-  std::string out = "'";
-  for (char c : name.substr(0, kMostShown)) {
+  const std::string_view shown = name.substr(0, kMostShown);
+  const bool apostrophe = shown.find('\'') != std::string_view::npos;
+  const char quote =
+      apostrophe && shown.find_first_of("\"$`\\") == std::string_view::npos
+          ? '"'
+          : '\'';
+  std::string out(1, quote);
+  for (char c : shown) {
     unsigned char b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != 0x7f) {
+    if (c == '\'' && quote == '\'') {
+      out += "'\\''";
+    } else if (b >= 0x20 && b != 0x7f) {
       out += c;
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == kLf) {
-      out += "\\n";
-    } else if (c == kCr) {
-      out += "\\r";
+    } else if (c == '\t' || c == kLf || c == kCr) {
+      out += c == '\t' ? "\\t" : c == kLf ? "\\n" : "\\r";
     } else {
       out += "\\x";
       out += kHex[b >> 4];
       out += kHex[b & 0xf];
     }
   }
-  out += "'";
+  out += quote;
   if (name.size() > kMostShown) {
     out += "... (" + std::to_string(name.size()) + " bytes)";
   }
   return out;
+}
+
+std::string folder_of(const std::string& name) {
+  return name.substr(0, name.find_last_of("/\\") + 1);
 }
 
 std::string failure(const char* verb, const std::string& label,

@@ -57,7 +57,15 @@ TEST(Quoted, ControlBytesAreEscapedAndNothingElse) {
       {"C:\\texts\\novel.txt", "'C:\\texts\\novel.txt'"},
       {"\x8A\x67\x92\xA3.txt", "'\x8A\x67\x92\xA3.txt'"},
       {"\xE7\xAB\xA0.txt \xff", "'\xE7\xAB\xA0.txt \xff'"},
-      {"it's", "'it's'"},
+      // A ' as GNU tools show it: in double quotes, unless the name holds
+      // what a shell takes as special there.
+      {"it's", "\"it's\""},
+      {"What's new.txt", "\"What's new.txt\""},
+      {"a'b\"c", "'a'\\''b\"c'"},
+      {"it's $HOME", "'it'\\''s $HOME'"},
+      {"d\\it's", "'d\\it'\\''s'"},
+      {"'", "\"'\""},
+      {"\"", "'\"'"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(quote_name(c.name), c.shown) << c.shown;
