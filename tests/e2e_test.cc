@@ -1326,9 +1326,9 @@ TEST_F(E2eTest, WineLinkToTheNullDeviceIsADevice) {
   add("p0001.txt", quorle_cut_test::link_to("/dev/null"));
   result r = run({"-n"});
   EXPECT_EQ(r.run.out,
-            "initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
-            "'p0001.txt': 2 bytes, into a device\r\n"
-            "'p0002.txt': 2 bytes, new\r\n3 files would be made.");
+            listed("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
+                   "'p0001.txt': 2 bytes, into a device\r\n"
+                   "'p0002.txt': 2 bytes, new\r\n3 files would be made."));
   EXPECT_EQ(r.run.err, "");
   EXPECT_EQ(r.run.status, 0);
   r = run();

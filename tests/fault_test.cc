@@ -979,8 +979,8 @@ TEST_F(FaultTest, AppendOnlyOrImmutablePieceFails) {
     if (!chattr(flag, cleared.path)) GTEST_SKIP() << "no chattr " << flag;
     state before = snapshot();
     expect(flag + ", dry run", before, run({}, {"--dry-run"}), 1,
-           "initializing.\r\nstart\r\n'p0000.txt': 7 bytes, new\r\n"
-           "'p0001.txt': 8 bytes, would fail\r\n2 files would be made.",
+           "initializing.\nstart\n'p0000.txt': 7 bytes, new\n"
+           "'p0001.txt': 8 bytes, would fail\n2 files would be made.\n",
            err, {});
     expect(flag, before, run(), 1,
            "initializing.\r\nstart\r\n2 files has made.", err,
@@ -997,8 +997,8 @@ TEST_F(FaultTest, DryRunAfterTheFoldersPermissionChanged) {
   flags_cleared cleared{dir() + "/out"};
   state before = snapshot();
   expect("writable", before, run({}, {"-n"}), 0,
-         "initializing.\r\nstart\r\n'out/p0000.txt': 7 bytes, new\r\n"
-         "'out/p0001.txt': 8 bytes, new\r\n2 files would be made.",
+         "initializing.\nstart\n'out/p0000.txt': 7 bytes, new\n"
+         "'out/p0001.txt': 8 bytes, new\n2 files would be made.\n",
          "", {});
   // Root may write in any folder that is not immutable.
   const bool root = geteuid() == 0;
@@ -1010,8 +1010,8 @@ TEST_F(FaultTest, DryRunAfterTheFoldersPermissionChanged) {
       root ? "Operation not permitted" : "Permission denied";
   before = snapshot();
   expect("no longer writable", before, run({}, {"-n"}), 1,
-         "initializing.\r\nstart\r\n'out/p0000.txt': 7 bytes, would fail\r\n"
-         "'out/p0001.txt': 8 bytes, would fail\r\n2 files would be made.",
+         "initializing.\nstart\n'out/p0000.txt': 7 bytes, would fail\n"
+         "'out/p0001.txt': 8 bytes, would fail\n2 files would be made.\n",
          "quorle_cut: cannot create 'out/p0000.txt': " + reason +
              "\nquorle_cut: cannot create 'out/p0001.txt': " + reason + "\n",
          {});
@@ -1462,7 +1462,7 @@ TEST_F(FaultTest, DryRunTellsAFolderThatChangesDuringIt) {
     return line.size() > end.size() &&
            line.compare(line.size() - end.size(), end.size(), end) == 0;
   };
-  for (const std::string& line : lines_of(out, "\r\n")) {
+  for (const std::string& line : lines_of(out, "\n")) {
     if (line.empty() || line[0] != '\'') continue;  // not a piece's line
     const bool made = ends(line, " bytes, new");
     EXPECT_TRUE(made || ends(line, " bytes, would fail")) << line;

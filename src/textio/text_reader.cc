@@ -47,10 +47,10 @@ void text_reader::check_unchanged() {
 // A regular file tells by its size how many bytes follow the Ctrl-Z; other
 // input only whether some came in the same read.
 void text_reader::note_ctrl_z(std::uint64_t at, std::uint64_t seen_after) {
-  std::uint64_t opened = 0, now = 0;
-  const bool regular = file_ != nullptr && file_->regular_sizes(&opened, &now);
-  const std::uint64_t after =
-      std::max(seen_after, regular && opened > at ? opened - at - 1 : 0);
+  file_stamp now;
+  const bool regular = file_ != nullptr && file_->stamp(&now);
+  const std::uint64_t after = std::max(
+      seen_after, regular && opened_.size > at ? opened_.size - at - 1 : 0);
   if (after == 0) return;
   ctrl_z_note_ =
       label_ + " ends at a Ctrl-Z at byte " + std::to_string(at) + "; " +
