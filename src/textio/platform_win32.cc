@@ -79,11 +79,6 @@ bool reserved(const std::wstring& name, file_facts* facts) {
   return facts->reserved_name;
 }
 
-// The reparse attribute marks a symbolic link or a junction.
-void tell_link(const std::wstring& name, file_facts* facts) {
-  facts->is_link = has_attribute(name, FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 // Windows refuses a folder as access denied, words that would mislead: the
 // reason is left to be worded above.
 os_error folder_error() {
@@ -177,7 +172,8 @@ class win32_platform : public platform {
     }
     facts->created = code != ERROR_ALREADY_EXISTS;
     if (!look_at(h, facts, error)) return nullptr;
-    tell_link(wide, facts);
+    // The reparse attribute marks a symbolic link or a junction.
+    facts->is_link = has_attribute(wide, FILE_ATTRIBUTE_REPARSE_POINT);
     opened->facts_ = *facts;
     return opened;
   }
@@ -207,7 +203,7 @@ class win32_platform : public platform {
       *error = win32_error(ERROR_ACCESS_DENIED);  // what an open meets
       return false;
     }
-    tell_link(wide, facts);
+    facts->is_link = has_attribute(wide, FILE_ATTRIBUTE_REPARSE_POINT);
     if (access && has_attribute(wide, FILE_ATTRIBUTE_READONLY)) {
       facts->write_denied = win32_error(ERROR_ACCESS_DENIED).reason;
     }
