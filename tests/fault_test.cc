@@ -1079,45 +1079,43 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
   ASSERT_EQ(chmod(runner.c_str(), 0755), 0);
   ASSERT_EQ(chmod(aside().c_str(), 0755), 0);
   const std::string dry = aside() + "/dry", copy = aside() + "/copy";
+  // Both folders made alike from the recipe; each made writable again
+  // first, so that it can be emptied.
+  const auto make = [&](const random_folder& f, const std::string& root) {
+    quorle_cut_test::walk(root, [&](const std::string& path,
+                                    const struct stat& st) {
+      if (S_ISDIR(st.st_mode)) chmod((root + "/" + path).c_str(), 0777);
+    });
+    if (access(root.c_str(), F_OK) == 0) {
+      ASSERT_TRUE(quorle_cut_test::remove_below(root)) << root;
+      ASSERT_EQ(rmdir(root.c_str()), 0) << root;
+    }
+    ASSERT_EQ(mkdir(root.c_str(), 0777), 0);
+    for (const auto& m : f.made) {
+      quorle_cut_test::make_entry(root, m.first, m.second);
+      if (m.second.kind == quorle_cut_test::node::kFile) {
+        ASSERT_EQ(chmod((root + "/" + m.first).c_str(), 0666), 0);
+      }
+    }
+    if (as_nobody) {
+      quorle_cut_test::walk(root,
+                            [&](const std::string& path, const struct stat&) {
+                              lchown((root + "/" + path).c_str(), 65534, 65534);
+                            });
+      ASSERT_EQ(lchown(root.c_str(), 65534, 65534), 0);
+    }
+    for (const auto& m : f.modes)
+      chmod((root + "/" + m.first).c_str(), m.second);
+  };
   const unsigned kSeed = 20261225;
   for (unsigned i = 0; i < 250 && !HasFailure(); ++i) {
     std::mt19937 rng(kSeed + i);
     const random_folder f = make_random(&rng);
-    ASSERT_TRUE(std::system(("rm -rf " + dry + " " + copy).c_str()) == 0);
-    ASSERT_EQ(mkdir(dry.c_str(), 0777), 0);
-    for (const auto& m : f.made) {
-      const std::string path = dry + "/" + m.first;
-      switch (m.second.kind) {
-        case quorle_cut_test::node::kFolder:
-          ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
-          break;
-        case quorle_cut_test::node::kLink:
-          ASSERT_EQ(symlink(m.second.data.c_str(), path.c_str()), 0) << path;
-          break;
-        case quorle_cut_test::node::kHardLink:
-          ASSERT_EQ(link((dry + "/" + m.second.data).c_str(), path.c_str()), 0);
-          break;
-        case quorle_cut_test::node::kFifo:
-          ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
-          break;
-        case quorle_cut_test::node::kFile:
-          ASSERT_TRUE(write_file(path, m.second.data)) << path;
-          ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-          break;
-        case quorle_cut_test::node::kSocket:
-          FAIL() << "a random folder holds no socket: " << path;
-      }
-    }
-    if (as_nobody) {
-      quorle_cut_test::walk(dry,
-                            [&](const std::string& path, const struct stat&) {
-                              lchown((dry + "/" + path).c_str(), 65534, 65534);
-                            });
-      ASSERT_EQ(lchown(dry.c_str(), 65534, 65534), 0);
-    }
-    for (const auto& m : f.modes)
-      chmod((dry + "/" + m.first).c_str(), m.second);
+    make(f, dry);
+    make(f, copy);
+    ASSERT_FALSE(HasFatalFailure());
     const state before = quorle_cut_test::describe(dry);
+    const state copied = quorle_cut_test::describe(copy);
     std::string shown = "seed " + std::to_string(kSeed + i) + ", folder:";
     for (const auto& e : before) shown += "\n  " + e.first + ": " + e.second;
     SCOPED_TRACE(shown);
@@ -1131,7 +1129,6 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
     ASSERT_TRUE(d.exited);
     EXPECT_EQ(quorle_cut_test::describe(dry), before)
         << "the dry run changed it";
-    ASSERT_EQ(std::system(("cp -a " + dry + " " + copy).c_str()), 0);
     how.folder = copy;
     how.args = {};
     const outcome r = run_program(how);
@@ -1199,16 +1196,28 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
         EXPECT_EQ(std::to_string(bytes[name].size()), size) << name;
       }
     }
-    // Then what the run leaves, or writes through another name, in order.
+    // Then what the run leaves, or writes through another name, in order;
+    // a name between them leads to a file the run keeps.
     const state after = quorle_cut_test::describe(copy);
+    const auto kept = [&dry](const std::string& name) {
+      struct stat st, in, ini;
+      return stat((dry + "/" + name).c_str(), &st) == 0 &&
+             stat((dry + "/in.txt").c_str(), &in) == 0 &&
+             stat((dry + "/quorle_cut.ini").c_str(), &ini) == 0 &&
+             (st.st_ino == in.st_ino || st.st_ino == ini.st_ino);
+    };
     int next = made;
     for (; at + 1 < lines.size(); ++at, ++next) {
       std::string name, rest;
       ASSERT_TRUE(split_line(lines[at], &name, &rest)) << lines[at];
+      while (name != f.name(next) && kept(f.name(next))) ++next;
       ASSERT_EQ(name, f.name(next));
       if (rest == "left from an earlier run") {
         ASSERT_EQ(before.count(name), 1u) << name;
-        EXPECT_EQ(after.count(name) ? after.at(name) : "gone", before.at(name))
+        EXPECT_EQ(after.count(name) ? after.at(name) : "gone", copied.at(name))
+            << name;
+        // What it leads to, read through a link, holds no piece.
+        EXPECT_EQ(read_file(copy + "/" + name), read_file(dry + "/" + name))
             << name;
       } else {
         const std::string through = "written through '";
@@ -1219,13 +1228,39 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
         EXPECT_EQ(read_file(copy + "/" + name), bytes[by]) << name;
       }
     }
-    struct stat left;
-    const std::string beyond = copy + "/" + f.name(next);
-    EXPECT_TRUE(lstat(beyond.c_str(), &left) != 0 || S_ISDIR(left.st_mode) ||
-                S_ISFIFO(left.st_mode))
-        << f.name(next) << " is left, and not told";
+    // The list ends at no name, at what is neither a file nor a link to
+    // nothing, or at a name that leads where the one before it did, in the
+    // same way.
+    const auto facts_of = [&copy](int number, const random_folder& f) {
+      const std::string path = copy + "/" + f.name(number);
+      struct stat st = {}, target = {};
+      if (lstat(path.c_str(), &st) != 0) return std::string("none");
+      if (S_ISLNK(st.st_mode)) {
+        char text[4096];
+        const ssize_t n = readlink(path.c_str(), text, sizeof text);
+        const std::string to = "link to " + std::string(text, n > 0 ? n : 0);
+        if (stat(path.c_str(), &target) != 0) return to;
+        return S_ISREG(target.st_mode) ? to + ", file " +
+                                             std::to_string(target.st_ino)
+                                       : std::string("none");
+      }
+      return S_ISREG(st.st_mode) ? "file " + std::to_string(st.st_ino)
+                                 : std::string("none");
+    };
+    for (;; ++next) {
+      const std::string beyond = facts_of(next, f);
+      if (beyond == "none" ||
+          (next > made && beyond == facts_of(next - 1, f))) {
+        break;
+      }
+      ASSERT_TRUE(kept(f.name(next)))
+          << f.name(next) << " is left, and not told: " << beyond;
+    }
   }
-  std::system(("chmod -R u+w " + aside()).c_str());
+  quorle_cut_test::walk(aside(), [&](const std::string& path,
+                                     const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) chmod((aside() + "/" + path).c_str(), 0777);
+  });
 }
 
 }  // namespace
