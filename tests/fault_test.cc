@@ -798,6 +798,61 @@ TEST_F(FaultTest, CreateAndWriteFailuresOfOneReasonAreCountedApart) {
          "initializing.\r\nstart\r\n25 files has made.", err, {});
 }
 
+// Another name of piece 0's file that no link shows: p0001.txt bound over
+// it, as root does with mount --bind. Without the right to mount, skipped.
+TEST_F(FaultTest, APieceBoundOverAnEarlierOneIsRefused) {
+  put({{"quorle_cut.ini", file(ini())},
+       {"in.txt", file("a\nKb\nKc\n")},
+       {"p0000.txt", file("old")},
+       {"p0001.txt", file("")}});
+  const std::string bound = dir() + "/p0001.txt";
+  if (mount((dir() + "/p0000.txt").c_str(), bound.c_str(), nullptr, MS_BIND,
+            nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind a file here: " << std::strerror(errno);
+  }
+  struct unmount {
+    std::string at;
+    ~unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount_after{bound};
+  state before = snapshot();
+  outcome r = run();
+  expect("a bind mount", before, r, 1,
+         "initializing.\r\nstart\r\n3 files has made.",
+         "quorle_cut: cannot create 'p0001.txt': it is 'p0000.txt', a piece "
+         "of this run\n",
+         {{"p0000.txt", text(wrap("a"))},
+          {"p0001.txt", text(wrap("a"))},
+          {"p0002.txt", text(wrap("Kc"))}});
+}
+
+// quorle_cut < p0000.txt, p0000.txt a FIFO that another program feeds the
+// answers into: piece 0 would go into the run's own standard input, and be
+// lost there.
+TEST_F(FaultTest, StandardInputAFifoNamedAsAPieceIsRefused) {
+  put({{"in.txt", file("a\nKb\nKc\n")}, {"p0000.txt", fifo()}});
+  state before = snapshot();
+  const std::string fifo_path = dir() + "/p0000.txt";
+  pid_t feeder = fork();
+  if (feeder == 0) {
+    alarm(kAlarmSeconds);
+    const int fd = open(fifo_path.c_str(), O_WRONLY | O_CLOEXEC);
+    const char answers[] = "in.txt p K txt\n";
+    _exit(fd >= 0 && write(fd, answers, sizeof answers - 1) ==
+                         static_cast<ssize_t>(sizeof answers - 1)
+              ? 0
+              : 1);
+  }
+  outcome r = run(input_from(fifo_path));
+  int status = -1;
+  EXPECT_EQ(waitpid(feeder, &status, 0), feeder);
+  EXPECT_EQ(status, 0) << "the program that feeds the FIFO";
+  expect("standard input a FIFO named as a piece", before, r, 1,
+         "start\r\n3 files has made." + labels(),
+         "quorle_cut: cannot create 'p0000.txt': it is standard input, which "
+         "gave the answers\n",
+         {{"p0001.txt", text("Kb")}, {"p0002.txt", text("Kc")}});
+}
+
 // A piece that is a FIFO with a reader gets every byte, even from a reader
 // slow to take them: once open, the writes wait for it as for any file.
 TEST_F(FaultTest, PieceThatIsAFifoWithASlowReaderGetsEveryByte) {
