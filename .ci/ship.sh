@@ -3,9 +3,10 @@
 # build, the manual page lint, an install from source into a prefix, the .deb
 # checked by lintian, installed with dpkg, run once from PATH on the example
 # and removed again, and the Windows zip: its layout, its text files in CR LF,
-# its README.txt, the manual page as text with every bold and italic word,
-# the version resource of its .exe, and that .exe run on its example under
-# Wine.
+# its README.txt, the manual page as text with every bold and italic word
+# and no word of Linux alone, the version resource of its .exe, and that .exe
+# run on its example under Wine. Each package is built twice, in two build
+# folders, and must come out the same, byte for byte.
 # Installs with dpkg, so it runs as root (or with sudo -n).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -94,6 +95,19 @@ for f in bin/quorle_cut share/man/man1/quorle_cut.1.gz \
 done
 gzip -dc "$work/prefix/share/man/man1/quorle_cut.1.gz" | cmp -s - "$page" ||
   fail "the installed manual page is not $page"
+# The installed README is the user's: this version's, naming the example,
+# the manual and how to start, and none of the developer's tools.
+readme=$work/prefix/share/doc/quorle-cut/README.md
+grep -q "^# quorle_cut $version\$" "$readme" || fail "README.md is not of version $version"
+for word in /usr/share/doc/quorle-cut/examples 'man quorle_cut' quorle_cut.ini; do
+  grep -qF "$word" "$readme" || fail "the installed README.md does not name $word"
+done
+! grep -qiE 'cmake|fuzz|gtest|ninja' "$readme" || fail "the installed README.md is the developer's"
+# The page's date is the changelog's newest entry's.
+newest=$(sed -n '1,/^ -- /s/^ -- .*  \(.*\)$/\1/p' doc/changelog)
+date=$(date -u -d "$newest" +%Y-%m-%d)
+grep -q "^\.TH QUORLE_CUT 1 $date " "$page" || fail "the manual page is not dated $date"
+say "manual page of $version, dated $date as the changelog"
 run_example "cmake --install" "$work/prefix/share/doc/quorle-cut/examples" \
   "$work/prefix/bin/quorle_cut"
 
@@ -115,6 +129,14 @@ root_note='running with root privileges is not recommended!'
 lint=$(grep -vxF "$root_note" <<<"$lint" || true)
 [ -z "$lint" ] || fail "lintian: $lint"
 say "lintian -I $deb: no error, no warning, no note"
+# Built again from scratch in another folder: the same bytes.
+again=build/release-again
+rm -rf "$again"
+cmake --preset release -B "$again" >/dev/null
+cmake --build "$again" >/dev/null
+(cd "$again" && cpack -G DEB >/dev/null)
+cmp -s "$deb" "$again/$(basename "$deb")" || fail "a second build gives another $deb"
+say "two builds give the same $(sha256sum "$deb" | cut -d' ' -f1 | cut -c1-16)... $deb"
 
 installed=yes
 as_root dpkg -i "$deb" >/dev/null
@@ -195,6 +217,12 @@ grep -q "^quorle_cut $version .*QUORLE_CUT(1)"$'\r$' "$txt" ||
 for section in NAME SYNOPSIS DESCRIPTION FILES 'EXIT STATUS' EXAMPLES; do
   grep -qx "$section"$'\r' "$txt" || fail "quorle_cut.txt has no $section"
 done
+# Windows has no /usr, man, cat or ulimit: the text names none of Linux's
+# files, tools or keys, nor a file that the zip lacks.
+for word in /usr/ /dev/ 'man -' 'cat -A' mkdir ulimit Ctrl-D csplit 'split(1)' \
+  'cmake --install' append-only 'Linux shell' doc/windows.md '$ '; do
+  ! grep -qF -- "$word" "$txt" || fail "quorle_cut.txt speaks of Linux: $(grep -F -- "$word" "$txt" | head -1)"
+done
 # Every word that the page sets in bold or italics is in the text. grotty's
 # old output marks them, whatever the text was made with: a bold character
 # struck over itself, an italic one over an underscore. Marked runs with
@@ -203,8 +231,8 @@ done
 python3 - build/windows/quorle_cut.1 "$txt" <<'EOF' ||
 import subprocess, sys
 page, txt = sys.argv[1], sys.argv[2]
-out = subprocess.run(["groff", "-man", "-T", "ascii", "-rHY=0", "-P", "-c",
-                      page], check=True, capture_output=True, text=True,
+out = subprocess.run(["groff", "-man", "-T", "ascii", "-rHY=0", "-rwindows=1", "-P",
+                      "-c", page], check=True, capture_output=True, text=True,
                      errors="replace").stdout
 phrases = []
 for line in out.split("\n"):
@@ -240,6 +268,17 @@ print("ship: quorle_cut.txt holds all %d bold and italic phrases of the page"
       % len(phrases))
 EOF
   fail "quorle_cut.txt lost words that the manual page sets in bold or italics"
+# Built again from scratch in another folder: the same .exe and zip.
+again=build/windows-again
+rm -rf "$again"
+cmake --preset windows -B "$again" >/dev/null
+cmake --build "$again" >/dev/null
+(cd "$again" && cpack -G ZIP >/dev/null)
+cmp -s build/windows/quorle_cut.exe "$again/quorle_cut.exe" ||
+  fail "a second build gives another quorle_cut.exe"
+cmp -s "$zip" "$again/$top.zip" || fail "a second build gives another $zip"
+say "two builds give the same quorle_cut.exe $(sha256sum "$again/quorle_cut.exe" | cut -c1-16)..." \
+  "and $zip $(sha256sum "$zip" | cut -c1-16)..."
 # The .exe must run alone: no MinGW runtime DLL may be needed beside it.
 dlls=$(x86_64-w64-mingw32-objdump -p "$unpacked/quorle_cut.exe" |
   sed -n 's/^[[:space:]]*DLL Name: //p')

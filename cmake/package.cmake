@@ -37,4 +37,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
+# The same sources give the same package, byte for byte: cpack reads
+# reproducible.cmake first, which gives every file in the package the
+# release's time (QUORLE_CUT_EPOCH, from the changelog), and again after the
+# zip is made, to pack it anew in the order of its names.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/reproducible.cmake.in
+               ${PROJECT_BINARY_DIR}/reproducible.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/reproducible.cmake)
+if(WIN32)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/reproducible.cmake)
+endif()
+
 include(CPack)

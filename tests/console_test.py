@@ -14,8 +14,9 @@ pipe, each label is on the screen at once, before "start".
 
 Against the Windows build (RUNNER given), the console reads characters:
 names and a keyword typed under code page 1252 or 932 (set by LANG), a
-keyword the code page cannot hold, lines that carry names shown on the
-terminal as characters, and piped answers, which stay bytes.
+keyword the code page cannot hold (even where it holds a look-alike), lines
+that carry names shown on the terminal as characters, and piped answers,
+which stay bytes.
 
     console_test.py [--runner RUNNER] [--end-key ctrl-d|ctrl-z]
                     [--raw-terminal] PROGRAM
@@ -243,6 +244,7 @@ def check_sides(command, args):
 
 U = "\u00fc"  # ü
 SHO = "\u7ae0"  # 章, in Shift-JIS 8F CD
+LODZ = "\u0141\u00f3d\u017a"  # Łódź: code page 1252 has the ó alone
 SJIS_NOVEL = NOVEL.replace(b"Chapter", b"\x8f\xcd")
 SJIS_PIECES = [p.replace(b"Chapter", b"\x8f\xcd") for p in PIECES]
 CP1252, CP932 = "C.UTF-8", "ja_JP.UTF-8"  # LANG, for Wine's code page
@@ -320,6 +322,11 @@ def check_characters(command, args):
         ("a keyword that code page 1252 cannot hold",
          {"novel.txt": SJIS_NOVEL}, ["novel.txt", "p", SHO, "txt"], CP1252,
          1, refused + "0 files has made.", {}),
+        # Best fit would make it L\xf3dz, which the input holds.
+        ("a keyword whose look-alike code page 1252 holds",
+         {"novel.txt": NOVEL.replace(b"Chapter", b"L\xf3dz")},
+         ["novel.txt", "p", LODZ, "txt"], CP1252, 1,
+         refused + "0 files has made.", {}),
     ]
     for label, lang in [("a UTF-8 file", CP1252), ("a UTF-8 file", CP932),
                         ("a code page 1252 file", CP1252)]:

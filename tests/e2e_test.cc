@@ -1160,26 +1160,65 @@ TEST_F(E2eTest, DryRunForeseesAReadOnlyFile) {
 }
 
 // Windows drops a final full stop of a name: the dry run names the piece
-// both as asked for and as the system makes it. Linux keeps the name.
+// both as asked for and as the system makes it, beyond ASCII too (UTF-8
+// names) and where each piece is a file in a folder of its own. Linux keeps
+// the name.
 TEST_F(E2eTest, DryRunNamesWhatWindowsMakesOfAName) {
-  const std::string ini = "in.txt\np\nK\n\n";  // no extension
-  put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\n"}});
-  const std::string made = windows_ ? " (made as 'p0000')" : "";
-  result r = run({"-n"});
-  EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n'p0000.'" + made +
-                           ": 1 bytes, new\r\n'p0001.'" +
-                           (windows_ ? " (made as 'p0001')" : "") +
-                           ": 2 bytes, new\r\n2 files would be made.");
-  EXPECT_EQ(r.run.err, "");
-  EXPECT_EQ(r.run.status, 0);
-  r = run();
-  EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n2 files has made.");
-  const std::string dot = windows_ ? "" : ".";
-  expect_files("no extension", r,
-               {{"quorle_cut.ini", ini},
-                {"in.txt", "a\nKb\n"},
-                {"p0000" + dot, "a"},
-                {"p0001" + dot, "Kb"}});
+  const std::string sho = "\xE7\xAB\xA0";  // 章 in UTF-8
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char* label;
+    std::string ini;
+    std::string piece[2];  // asked for
+    std::string made[2];   // as Windows makes it
+    std::string folders;   // a folder of each piece's own, as made
+  } cases[] = {
+      {"no extension",
+       "in.txt\np\nK\n\n",
+       {"p0000.", "p0001."},
+       {"p0000", "p0001"},
+       ""},
+      {"no extension, UTF-8 names",
+       mark + "in.txt\n" + sho + "\nK\n\n",
+       {sho + "0000.", sho + "0001."},
+       {sho + "0000", sho + "0001"},
+       ""},
+      {"a folder of its own for each piece",
+       mark + "in.txt\n" + sho + "\nK\n/x.\n",
+       {sho + "0000./x.", sho + "0001./x."},
+       {sho + "0000./x", sho + "0001./x"},
+       sho},
+  };
+  for (const auto& c : cases) {
+    tree before = {{"quorle_cut.ini", c.ini}, {"in.txt", "a\nKb\n"}};
+    const std::string dot = windows_ ? "" : ".";
+    for (const char* n : {"0000", "0001"}) {
+      if (!c.folders.empty()) before[c.folders + n + dot + "/"] = "";
+    }
+    put(before);
+    result r = run({"-n"});
+    std::string listed;
+    for (int i = 0; i < 2; ++i) {
+      listed += "'" + c.piece[i] + "'" +
+                (windows_ ? " (made as '" + c.made[i] + "')" : "") + ": " +
+                std::to_string(i + 1) + " bytes, new\r\n";
+    }
+    EXPECT_EQ(r.run.out,
+              "initializing.\r\nstart\r\n" + listed + "2 files would be made.")
+        << c.label;
+    EXPECT_EQ(r.run.err, "") << c.label;
+    EXPECT_EQ(r.run.status, 0) << c.label;
+    r = run();
+    EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n2 files has made.")
+        << c.label;
+    tree want = before;
+    for (int i = 0; i < 2; ++i) {
+      std::string made = windows_ ? c.made[i] : c.piece[i];
+      if (windows_ && !c.folders.empty()) made.erase(made.find("./"), 1);
+      want[made] = i == 0 ? "a" : "Kb";
+    }
+    expect_files(c.label, r, want);
+  }
 }
 
 // Windows: a pipe and a device are two files, never one. With the answers
@@ -1206,7 +1245,9 @@ TEST_F(E2eTest, WindowsAnswersOnAPipeAndTheNullDeviceAsInput) {
 // is not ASCII is UTF-8, and never in a code page whose text can look like
 // UTF-8, as Shift-JIS (932) can; names that are UTF-8 are handed over as
 // Unicode whole, a byte that is not UTF-8 failing the name, and what the
-// program asks about a name goes to the system in the same form. Wine keeps
+// program asks about a name goes to the system in the same form. Names in
+// the code page are its text: bytes that are none (81 7F in Shift-JIS) fail
+// the name, and never make another. Wine keeps
 // the Linux side's names as UTF-8: code page 932's half-width katakana
 // ﾃｽ (C3 BD, U+00FD in UTF-8) is EF BE 83 EF BD BD there, and code page
 // 1252's é and Ã¼ (the bytes E9 and C3 BC) are C3 A9 and C3 83 C2 BC.
@@ -1215,6 +1256,10 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
   const std::string started = "initializing.\r\nstart\r\n";
   const std::string sho = "\xE7\xAB\xA0";               // 章 in UTF-8
   const std::string tesu = "\xEF\xBE\x83\xEF\xBD\xBD";  // ﾃｽ in UTF-8
+  // "No Unicode translation." as Wine words it in code page 932.
+  const std::string no_translation =
+      "Unicode \x95\xCF\x8A\xB7\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9"
+      "\x82\xF1\x81\x42\r\n";
   const struct {
     const char* label;
     std::string lang;  // LANG for the program, when set
@@ -1241,6 +1286,15 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
        started + "2 files has made.",
        "quorle_cut: cannot create 'p\xFFq0000.txt': No Unicode translation\r\n"
        "quorle_cut: cannot create 'p\xFFq0001.txt': No Unicode translation\r\n",
+       {}},
+      {"a byte pair that is no Shift-JIS in a piece name, Japanese system",
+       "LANG=ja_JP.UTF-8",
+       "in.txt\r\np\x81\x7Fq\r\nK\r\ntxt\r\n",
+       {{"in.txt", "a\nKb\n"}},
+       1,
+       started + "2 files has made.",
+       "quorle_cut: cannot create 'p\x81\\x7fq0000.txt': " + no_translation +
+           "quorle_cut: cannot create 'p\x81\\x7fq0001.txt': " + no_translation,
        {}},
       {"a folder with a UTF-8 name as the input",
        "",

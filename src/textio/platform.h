@@ -96,9 +96,6 @@ class output_file : public byte_sink {
 
 enum class standard_stream { kInput, kOutput, kError };
 
-// A NUL byte would end a name early: the system never sees such a name.
-constexpr char kNulInName[] = "the name holds a NUL byte";
-
 class platform {
  public:
   virtual ~platform() = default;
@@ -129,21 +126,25 @@ class platform {
   virtual bool standard_stream_facts(standard_stream which,
                                      file_facts* facts) = 0;
 
-  // A standard stream that is a Windows console, read and written as
-  // characters; nullptr elsewhere. What is typed there reads as UTF-8 text;
-  // text written there is taken as names are (UTF-8, or the code page's).
-  virtual byte_source* console_input() = 0;
-  virtual byte_sink* console_output(standard_stream which) = 0;
+  // Windows' own calls; elsewhere they do nothing. A standard stream that is
+  // a Windows console, read and written as characters; nullptr elsewhere.
+  // What is typed there reads as UTF-8 text; text written there is taken as
+  // names are (UTF-8, or the code page's).
+  virtual byte_source* console_input() { return nullptr; }
+  virtual byte_sink* console_output(standard_stream) { return nullptr; }
   // UTF-8 text as bytes of the code page; false when a character has none.
-  virtual bool to_code_page(const std::string& utf8, std::string* bytes) = 0;
-
-  // Windows' ANSI code page (1252 or 932 say); 0 on POSIX.
-  virtual unsigned code_page() = 0;
-  // On Windows, whether names are UTF-8 text from now on instead of bytes in
-  // the code page; elsewhere names are bytes either way.
-  virtual void use_utf8_names(bool on) = 0;
+  virtual bool to_code_page(const std::string& utf8, std::string* bytes) {
+    *bytes = utf8;
+    return true;
+  }
+  // Windows' ANSI code page (1252 or 932 say); 0 elsewhere.
+  virtual unsigned code_page() { return 0; }
+  // Whether names are UTF-8 text from now on instead of bytes in the code
+  // page; elsewhere names are bytes either way.
+  virtual void use_utf8_names(bool) {}
 
  protected:
+  // As the calls above, on a name without NUL.
   virtual std::unique_ptr<input_file> system_open_read(const char* name,
                                                        os_error* error) = 0;
   virtual std::unique_ptr<output_file> system_open_write(const char* name,
@@ -154,7 +155,7 @@ class platform {
   virtual bool system_remove(const char* name, os_error* error) = 0;
 };
 
-// The platform of the running process, over the system calls of native.h.
+// The platform of the running process: platform_posix.cc or platform_win32.cc.
 platform& native_platform();
 
 }  // namespace quorle_cut

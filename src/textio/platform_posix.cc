@@ -1,4 +1,4 @@
-// The system calls of native.h on POSIX systems.
+// The platform on POSIX systems: files by descriptor, names as bytes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,24 +8,25 @@
 #include <cstring>
 #include <string>
 
-#include "textio/native.h"
+#include "textio/platform.h"
 
 namespace quorle_cut {
-namespace native {
 namespace {
 
-os_error posix_error(int error_number) {
+// The one place an errno becomes a reason and the kinds of failure told.
+os_error posix_error(int code) {
   os_error error;
-  error.reason = std::strerror(error_number);
-  error.not_found = error_number == ENOENT;
-  error.folder = error_number == EISDIR;
+  error.reason = std::strerror(code);
+  error.not_found = code == ENOENT;
+  error.folder = code == EISDIR;
   return error;
 }
 
-handle failed(int error_number, os_error* error, int fd = -1) {
-  *error = posix_error(error_number);
-  if (fd >= 0) ::close(fd);
-  return kNoHandle;
+// Whether a call that returns 0 on success (and -1 with errno) succeeded.
+bool succeeded(int result, os_error* error) {
+  if (result == 0) return true;
+  *error = posix_error(errno);
+  return false;
 }
 
 file_kind kind_of(const struct stat& st) {
@@ -62,9 +63,9 @@ std::string folder_of(const std::string& path) {
 }
 
 // Why the effective user may not do `mode` to `path`, as the system decides.
-std::string denied(const std::string& path, int mode) {
+std::string why_denied(const std::string& path, int mode) {
   if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return "";
-  return std::strerror(errno);
+  return posix_error(errno).reason;
 }
 
 // Where a chain of links that ends in nothing leads: its last target.
@@ -79,143 +80,44 @@ std::string link_end(std::string path) {
   return path;
 }
 
-// Nothing is at `path`: not_found when its folder is there, for an open
-// would create the file; otherwise what keeps the open from it.
-bool absent(const std::string& path, file_facts* facts, os_error* error) {
+// What an open for writing meets at `path`, where nothing is: not_found
+// where its folder is there, for the open creates the file (made_at).
+void tell_missing(const std::string& path, file_facts* facts, os_error* error) {
   const std::string folder = folder_of(path);
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) {
-    *error = posix_error(errno);
-  } else if (!S_ISDIR(st.st_mode)) {
-    *error = posix_error(ENOTDIR);
-  } else {
-    *error = posix_error(ENOENT);
-    facts->write_denied = denied(folder, W_OK | X_OK);
-    if (char* real = ::realpath(folder.c_str(), nullptr)) {
-      facts->made_at =
-          std::string(real) + "/" + path.substr(path.rfind('/') + 1);
-      std::free(real);
-    }
-    return false;
+  const bool listed = ::stat(folder.c_str(), &st) == 0;
+  if (!listed || !S_ISDIR(st.st_mode)) {
+    *error = posix_error(listed ? ENOTDIR : errno);
+    error->not_found = false;
+    return;
   }
-  error->not_found = false;
-  return false;
-}
-
-}  // namespace
-
-handle open_read(const char* name, file_facts* facts, os_error* error) {
-  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failed(errno, error);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return failed(errno, error, fd);
-  if (S_ISDIR(st.st_mode)) return failed(EISDIR, error, fd);
-  tell_facts(st, facts);
-  return fd;
-}
-
-bool size_now(handle h, std::uint64_t* size) {
-  struct stat st;
-  if (::fstat(static_cast<int>(h), &st) != 0) return false;
-  *size = static_cast<std::uint64_t>(st.st_size);
-  return true;
-}
-
-handle open_write(const char* name, file_facts* facts, os_error* error) {
-  // O_EXCL first: a file made here is known as made by this run. No O_TRUNC:
-  // the file is looked at before it is emptied. O_NONBLOCK: a FIFO nobody
-  // reads fails with ENXIO instead of hanging the run. O_NOFOLLOW tells a
-  // symbolic link by ELOOP without a call of its own.
-  const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
-  int fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
-  facts->created = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = ::open(name, flags | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) {
-    tell_link(name, facts);
-    fd = ::open(name, flags | O_CREAT, 0666);
+  *error = posix_error(ENOENT);
+  facts->write_denied = why_denied(folder, W_OK | X_OK);
+  if (char* real = ::realpath(folder.c_str(), nullptr)) {
+    facts->made_at = std::string(real) + "/" + path.substr(path.rfind('/') + 1);
+    std::free(real);
   }
-  struct stat st;
-  if (fd < 0) {
-    const int error_number = errno;
-    // A socket, or a FIFO that nothing reads: what it is tells why.
-    if (error_number == ENXIO && ::stat(name, &st) == 0) tell_facts(st, facts);
-    failed(error_number, error);
-    error->no_reader = error_number == ENXIO && facts->kind == file_kind::kFifo;
-    return kNoHandle;
-  }
-  // Clears O_NONBLOCK, the one status flag set, without asking for them.
-  if (::fcntl(fd, F_SETFL, 0) != 0 || ::fstat(fd, &st) != 0) {
-    return failed(errno, error, fd);
-  }
-  tell_facts(st, facts);
-  return fd;
 }
 
-bool look_up(const char* name, file_facts* facts, os_error* error) {
-  struct stat st;
-  if (::lstat(name, &st) != 0) {
-    if (errno == ENOENT) return absent(name, facts, error);
-    *error = posix_error(errno);
-    return false;
-  }
-  if (S_ISLNK(st.st_mode)) {
-    tell_link(name, facts);
-    if (::stat(name, &st) != 0) {
-      if (errno == ENOENT) return absent(link_end(name), facts, error);
-      *error = posix_error(errno);
-      return false;
-    }
-  }
-  if (S_ISDIR(st.st_mode)) {
-    *error = posix_error(EISDIR);  // what an open for writing meets
-    return false;
-  }
-  tell_facts(st, facts);
-  facts->write_denied = denied(name, W_OK);
-  return true;
-}
-
-bool remove(const char* name, os_error* error) {
-  if (::unlink(name) == 0) return true;
-  *error = posix_error(errno);
-  return false;
-}
-
-handle standard(standard_stream which) {
-  return which == standard_stream::kInput    ? STDIN_FILENO
-         : which == standard_stream::kOutput ? STDOUT_FILENO
-                                             : STDERR_FILENO;
-}
-
-bool standard_facts(standard_stream which, file_facts* facts) {
-  const int fd = static_cast<int>(standard(which));
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  tell_facts(st, facts);
-  facts->console = ::isatty(fd) != 0;
-  return true;
-}
-
-bool read(handle h, char* data, std::size_t size, std::size_t* got,
-          os_error* error) {
+// Reads go over interruptions.
+bool read_fd(int fd, char* data, std::size_t size, std::size_t* got,
+             os_error* error) {
   for (;;) {
-    ssize_t n = ::read(static_cast<int>(h), data, size);
-    if (n >= 0) {
-      *got = static_cast<std::size_t>(n);
-      return true;
-    }
+    ssize_t n = ::read(fd, data, size);
+    *got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n >= 0) return true;
     if (errno != EINTR) {
-      *got = 0;
       *error = posix_error(errno);
       return false;
     }
   }
 }
 
-// A write that takes nothing ends as a full disk.
-bool write(handle h, const char* data, std::size_t size, os_error* error) {
+// Writes go over partial transfers and interruptions; one that takes
+// nothing ends as a full disk.
+bool write_fd(int fd, const char* data, std::size_t size, os_error* error) {
   while (size > 0) {
-    ssize_t n = ::write(static_cast<int>(h), data, size);
+    ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *error = posix_error(n < 0 ? errno : ENOSPC);
@@ -227,35 +129,165 @@ bool write(handle h, const char* data, std::size_t size, os_error* error) {
   return true;
 }
 
-bool truncate(handle h, os_error* error) {
-  if (::ftruncate(static_cast<int>(h), 0) == 0) return true;
-  *error = posix_error(errno);
-  return false;
+class posix_file : public input_file, public output_file {
+ public:
+  posix_file(int fd, const file_facts& facts) : fd_(fd), facts_(facts) {}
+  ~posix_file() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  posix_file(const posix_file&) = delete;
+  posix_file& operator=(const posix_file&) = delete;
+
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error* error) override {
+    return read_fd(fd_, data, size, got, error);
+  }
+  bool write(const char* data, std::size_t size, os_error* error) override {
+    return write_fd(fd_, data, size, error);
+  }
+  file_id id() const override { return facts_.id; }
+  bool regular_sizes(std::uint64_t* opened, std::uint64_t* now) override {
+    *opened = facts_.size;
+    struct stat st;
+    if (facts_.kind != file_kind::kFile || ::fstat(fd_, &st) != 0) return false;
+    *now = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+  bool truncate(os_error* error) override {
+    return succeeded(::ftruncate(fd_, 0), error);
+  }
+  bool close(os_error* error) override {
+    const int fd = fd_;
+    fd_ = -1;
+    // After EINTR the descriptor is closed all the same.
+    if (::close(fd) == 0 || errno == EINTR) return true;
+    *error = posix_error(errno);
+    return false;
+  }
+
+ private:
+  int fd_;
+  file_facts facts_;  // at the open
+};
+
+// The file open on `fd`, or nullptr with the reason where the open failed
+// (fd -1, errno telling why) or its facts cannot be had.
+std::unique_ptr<posix_file> opened(int fd, file_facts* facts, os_error* error) {
+  struct stat st;
+  // Clears O_NONBLOCK, the one status flag an open here may set.
+  if (fd < 0 || ::fcntl(fd, F_SETFL, 0) != 0 || ::fstat(fd, &st) != 0) {
+    *error = posix_error(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  tell_facts(st, facts);
+  return std::make_unique<posix_file>(fd, *facts);
 }
 
-bool close(handle h, os_error* error) {
-  if (::close(static_cast<int>(h)) == 0 || errno == EINTR) return true;
-  *error = posix_error(errno);
-  return false;
+class posix_stream : public byte_source, public byte_sink {
+ public:
+  explicit posix_stream(int fd) : fd_(fd) {}
+  bool read(char* data, std::size_t size, std::size_t* got,
+            os_error* error) override {
+    return read_fd(fd_, data, size, got, error);
+  }
+  bool write(const char* data, std::size_t size, os_error* error) override {
+    return write_fd(fd_, data, size, error);
+  }
+
+ private:
+  int fd_;
+};
+
+// A terminal takes bytes: none of the console's calls is needed.
+class posix_platform : public platform {
+ public:
+  byte_source& standard_input() override { return stdin_; }
+  byte_sink& standard_output() override { return stdout_; }
+  bool standard_stream_facts(standard_stream which,
+                             file_facts* facts) override {
+    // The streams in their order are the descriptors 0, 1 and 2.
+    const int fd = static_cast<int>(which);
+    struct stat st;
+    *facts = file_facts();
+    if (::fstat(fd, &st) != 0) return false;
+    tell_facts(st, facts);
+    facts->console = ::isatty(fd) != 0;
+    return true;
+  }
+
+ protected:
+  std::unique_ptr<input_file> system_open_read(const char* name,
+                                               os_error* error) override {
+    file_facts facts;
+    auto file = opened(::open(name, O_RDONLY | O_CLOEXEC), &facts, error);
+    if (facts.kind != file_kind::kFolder) return file;
+    *error = posix_error(EISDIR);
+    return nullptr;
+  }
+
+  std::unique_ptr<output_file> system_open_write(const char* name,
+                                                 file_facts* facts,
+                                                 os_error* error) override {
+    // O_EXCL first: a file made here is known as made by this run. No
+    // O_TRUNC: the file is looked at before it is emptied. O_NONBLOCK: a FIFO
+    // nobody reads fails with ENXIO instead of hanging the run. O_NOFOLLOW
+    // tells a symbolic link by ELOOP without a call of its own.
+    const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
+    facts->created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(name, flags | O_NOFOLLOW);
+    if (fd < 0 && errno == ELOOP) {
+      tell_link(name, facts);
+      fd = ::open(name, flags | O_CREAT, 0666);
+    }
+    if (fd < 0 && errno == ENXIO) {
+      // A socket, or a FIFO that nothing reads: what it is tells why.
+      struct stat st;
+      if (::stat(name, &st) == 0) tell_facts(st, facts);
+      *error = posix_error(ENXIO);
+      error->no_reader = facts->kind == file_kind::kFifo;
+      return nullptr;
+    }
+    return opened(fd, facts, error);
+  }
+
+  bool system_look_up(const char* name, file_facts* facts,
+                      os_error* error) override {
+    struct stat st;
+    int code = ::lstat(name, &st) == 0 ? 0 : errno;
+    if (code == 0 && S_ISLNK(st.st_mode)) {
+      tell_link(name, facts);
+      code = ::stat(name, &st) == 0 ? 0 : errno;
+    }
+    if (code == ENOENT) {
+      tell_missing(facts->is_link ? link_end(name) : name, facts, error);
+      return false;
+    }
+    if (code == 0 && S_ISDIR(st.st_mode)) code = EISDIR;  // as an open meets
+    if (code != 0) {
+      *error = posix_error(code);
+      return false;
+    }
+    tell_facts(st, facts);
+    facts->write_denied = why_denied(name, W_OK);
+    return true;
+  }
+
+  bool system_remove(const char* name, os_error* error) override {
+    return succeeded(::unlink(name), error);
+  }
+
+ private:
+  posix_stream stdin_{STDIN_FILENO};
+  posix_stream stdout_{STDOUT_FILENO};
+};
+
+}  // namespace
+
+platform& native_platform() {
+  static posix_platform the_platform;
+  return the_platform;
 }
 
-// A terminal takes bytes: there is no console of characters to use.
-bool is_character_console(standard_stream) { return false; }
-bool read_console_utf8(handle h, char* data, std::size_t size, std::size_t* got,
-                       os_error* error) {
-  return read(h, data, size, got, error);
-}
-bool write_console(handle h, const char* data, std::size_t size,
-                   os_error* error) {
-  return write(h, data, size, error);
-}
-bool to_code_page(const std::string& utf8, std::string* bytes) {
-  *bytes = utf8;
-  return true;
-}
-
-unsigned code_page() { return 0; }
-void use_utf8_names(bool) {}
-
-}  // namespace native
 }  // namespace quorle_cut

@@ -1,5 +1,5 @@
-// The system calls of native.h on Windows. Names go to the ANSI functions as
-// bytes, or to the wide functions once names are UTF-8 text; the standard
+// The platform on Windows. Every name goes to the wide calls, read as text
+// of the ANSI code page or, once names are UTF-8, as UTF-8; the standard
 // streams are raw bytes, never the C runtime's text mode.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -13,10 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "textio/native.h"
+#include "textio/platform.h"
 
 namespace quorle_cut {
-namespace native {
 namespace {
 
 // ReadFile and WriteFile count in a DWORD.
@@ -26,14 +25,8 @@ constexpr std::size_t kMostPerCall = 1u << 30;
 // fits 32 bits); the handle stands for the file number.
 constexpr std::uint64_t kNotOnDisk = std::uint64_t{1} << 32;
 
-bool utf8_names = false;
-// The text of a console read that did not fit the caller's bytes.
-std::string typed_left;
-
-HANDLE win32_handle(handle h) { return reinterpret_cast<HANDLE>(h); }
-
-// `text` in code page `page`; with `lost`, a character the page lacks is not
-// made a look-alike, and *lost tells that there was one.
+// UTF-16 `text` in code page `page`; with `lost`, a character the page lacks
+// is never made a look-alike (no best fit), and *lost tells there was one.
 std::string narrow(UINT page, const wchar_t* text, std::size_t size,
                    BOOL* lost = nullptr) {
   const DWORD flags = lost != nullptr ? WC_NO_BEST_FIT_CHARS : 0;
@@ -58,350 +51,406 @@ std::wstring wide_text(UINT page, DWORD flags, const char* text,
   return wide;
 }
 
-// The system's message for `code`, worded as strerror's, in the form names
-// have, so that a message's line is all one text.
-std::string system_reason(DWORD code) {
-  wchar_t* text = nullptr;
-  DWORD size = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason = narrow(utf8_names ? CP_UTF8 : CP_ACP, text, size);
-  if (text != nullptr) ::LocalFree(text);
-  for (char& c : reason) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  if (reason.empty()) reason = "system error " + std::to_string(code);
-  return reason;
+HANDLE standard(standard_stream which) {
+  return ::GetStdHandle(which == standard_stream::kInput    ? STD_INPUT_HANDLE
+                        : which == standard_stream::kOutput ? STD_OUTPUT_HANDLE
+                                                            : STD_ERROR_HANDLE);
 }
 
-os_error win32_error(DWORD code) {
-  os_error error;
-  error.reason = system_reason(code);
-  error.not_found =
-      code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-  return error;
+bool has_attribute(const std::wstring& name, DWORD attribute) {
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
-// Windows refuses a folder as access denied, words that would mislead.
+// No folder holds device files, so a name that opens a device is one Windows
+// reserves; the reparse attribute marks a symbolic link or a junction.
+void tell_name(const std::wstring& name, file_facts* facts) {
+  facts->reserved_name = facts->kind == file_kind::kDevice;
+  facts->is_link = has_attribute(name, FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Windows refuses a folder as access denied, words that would mislead: the
+// reason is left to be worded above.
 os_error folder_error() {
   os_error error;
   error.folder = true;
   return error;
 }
 
-// A name that is not UTF-8 fails as a name the system cannot map.
-bool widen(const char* name, std::wstring* wide) {
-  int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1,
-                                nullptr, 0);
-  if (n <= 0) {
-    ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return false;
-  }
-  wide->resize(static_cast<std::size_t>(n));
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, &(*wide)[0],
-                        n);
-  return true;
-}
+class win32_platform : public platform {
+ public:
+  byte_source& standard_input() override { return streams_[0]; }
+  byte_sink& standard_output() override { return streams_[1]; }
 
-// The ANSI call on the name's bytes, or, once names are UTF-8, the wide one
-// on its text; `none` where the name is no UTF-8 text.
-template <class Result, class Ansi, class Wide>
-Result by_name(const char* name, Result none, Ansi ansi, Wide wide) {
-  if (!utf8_names) return ansi(name);
-  std::wstring text;
-  return widen(name, &text) ? wide(text.c_str()) : none;
-}
-
-HANDLE create_file(const char* name, DWORD access, DWORD share,
-                   DWORD disposition, DWORD flags) {
-  return by_name(
-      name, INVALID_HANDLE_VALUE,
-      [&](const char* a) {
-        return ::CreateFileA(a, access, share, nullptr, disposition, flags,
-                             nullptr);
-      },
-      [&](const wchar_t* w) {
-        return ::CreateFileW(w, access, share, nullptr, disposition, flags,
-                             nullptr);
-      });
-}
-
-bool has_attribute(const char* name, DWORD attribute) {
-  const DWORD attributes = by_name(name, INVALID_FILE_ATTRIBUTES,
-                                   ::GetFileAttributesA, ::GetFileAttributesW);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
-}
-
-// The full path the system makes of `name` (it drops a final full stop or
-// space); empty where it cannot tell.
-std::string full_path(const char* name) {
-  if (!utf8_names) {
-    char path[MAX_PATH * 4];
-    DWORD n = ::GetFullPathNameA(name, sizeof path, path, nullptr);
-    return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
-  }
-  std::wstring wide;
-  wchar_t path[MAX_PATH * 4];
-  DWORD n = 0;
-  if (widen(name, &wide)) {
-    n = ::GetFullPathNameW(wide.c_str(), MAX_PATH * 4, path, nullptr);
-  }
-  if (n == 0 || n >= MAX_PATH * 4) return "";
-  std::string utf8(n * 3, '\0');
-  int size =
-      ::WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), &utf8[0],
-                            static_cast<int>(utf8.size()), nullptr, nullptr);
-  utf8.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-  return utf8;
-}
-
-// What an opened handle is; the kind of handle alone tells a device.
-bool look_at(HANDLE h, file_facts* facts, os_error* error) {
-  DWORD type = ::GetFileType(h);
-  if (type != FILE_TYPE_DISK) {
-    facts->id.volume = kNotOnDisk;
-    facts->id.index = reinterpret_cast<std::uintptr_t>(h);
-    facts->kind =
-        type == FILE_TYPE_PIPE ? file_kind::kFifo : file_kind::kDevice;
+  // A console is a character device with a console mode (NUL has none).
+  bool standard_stream_facts(standard_stream which,
+                             file_facts* facts) override {
+    HANDLE h = standard(which);
+    os_error error;
+    *facts = file_facts();
+    if (h == nullptr || h == INVALID_HANDLE_VALUE ||
+        !look_at(h, facts, &error)) {
+      return false;
+    }
+    DWORD mode = 0;
+    facts->console =
+        facts->kind == file_kind::kDevice && ::GetConsoleMode(h, &mode) != 0;
     return true;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(h, &info)) {
-    *error = win32_error(::GetLastError());
+
+  byte_source* console_input() override {
+    return console(standard_stream::kInput);
+  }
+  byte_sink* console_output(standard_stream which) override {
+    return console(which);
+  }
+
+  bool to_code_page(const std::string& utf8, std::string* bytes) override {
+    if (utf8.empty() || ::GetACP() == CP_UTF8) {
+      *bytes = utf8;
+      return true;
+    }
+    const std::wstring wide =
+        wide_text(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), utf8.size());
+    BOOL lost = FALSE;
+    *bytes = narrow(CP_ACP, wide.data(), wide.size(), &lost);
+    return !bytes->empty() && !lost;
+  }
+
+  unsigned code_page() override { return ::GetACP(); }
+  void use_utf8_names(bool on) override { utf8_names_ = on; }
+
+ protected:
+  std::unique_ptr<input_file> system_open_read(const char* name,
+                                               os_error* error) override {
+    std::wstring wide;
+    if (!wide_name(name, &wide, error)) return nullptr;
+    HANDLE h = ::CreateFileW(
+        wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+        nullptr);
+    const DWORD code = ::GetLastError();
+    auto opened = std::make_unique<file>(this, h);
+    if (h == INVALID_HANDLE_VALUE) {
+      *error = code == ERROR_ACCESS_DENIED &&
+                       has_attribute(wide, FILE_ATTRIBUTE_DIRECTORY)
+                   ? folder_error()
+                   : win32_error(code);
+      return nullptr;
+    }
+    if (!look_at(h, &opened->facts_, error)) return nullptr;
+    if (opened->facts_.kind != file_kind::kFolder) return opened;
+    *error = folder_error();
+    return nullptr;
+  }
+
+  std::unique_ptr<output_file> system_open_write(const char* name,
+                                                 file_facts* facts,
+                                                 os_error* error) override {
+    std::wstring wide;
+    if (!wide_name(name, &wide, error)) return nullptr;
+    // OPEN_ALWAYS, so that an existing file is looked at before it is
+    // emptied; it tells in one step whether it made the file.
+    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD code = ::GetLastError();
+    auto opened = std::make_unique<file>(this, h);
+    if (h == INVALID_HANDLE_VALUE) {
+      *error = win32_error(code);
+      return nullptr;
+    }
+    facts->created = code != ERROR_ALREADY_EXISTS;
+    if (!look_at(h, facts, error)) return nullptr;
+    tell_name(wide, facts);
+    opened->facts_ = *facts;
+    return opened;
+  }
+
+  bool system_look_up(const char* name, file_facts* facts,
+                      os_error* error) override {
+    std::wstring wide;
+    if (!wide_name(name, &wide, error)) return false;
+    // No access asked for, so the data need not be readable; backup
+    // semantics open a folder too.
+    file found(
+        this, ::CreateFileW(
+                  wide.c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (found.h_ == INVALID_HANDLE_VALUE) {
+      const DWORD code = ::GetLastError();
+      *error = win32_error(code);
+      // A missing file is created by the open; a missing folder is not.
+      error->not_found = code == ERROR_FILE_NOT_FOUND;
+      if (error->not_found) facts->made_at = full_path(wide);
+      return false;
+    }
+    if (!look_at(found.h_, facts, error)) return false;
+    if (facts->kind == file_kind::kFolder) {
+      *error = win32_error(ERROR_ACCESS_DENIED);  // what an open meets
+      return false;
+    }
+    tell_name(wide, facts);
+    if (has_attribute(wide, FILE_ATTRIBUTE_READONLY)) {
+      facts->write_denied = win32_error(ERROR_ACCESS_DENIED).reason;
+    }
+    return true;
+  }
+
+  bool system_remove(const char* name, os_error* error) override {
+    std::wstring wide;
+    return wide_name(name, &wide, error) &&
+           succeeded(::DeleteFileW(wide.c_str()), error);
+  }
+
+ private:
+  // A file opened by name; the destructor closes it, silently.
+  class file : public input_file, public output_file {
+   public:
+    file(win32_platform* os, HANDLE h) : os_(os), h_(h) {}
+    ~file() override {
+      if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+    }
+    file(const file&) = delete;
+    file& operator=(const file&) = delete;
+
+    bool read(char* data, std::size_t size, std::size_t* got,
+              os_error* error) override {
+      return os_->read_from(h_, data, size, got, error);
+    }
+    bool write(const char* data, std::size_t size, os_error* error) override {
+      return os_->write_to(h_, data, size, error);
+    }
+    file_id id() const override { return facts_.id; }
+    bool regular_sizes(std::uint64_t* opened, std::uint64_t* now) override {
+      *opened = facts_.size;
+      LARGE_INTEGER size;
+      if (facts_.kind != file_kind::kFile || !::GetFileSizeEx(h_, &size)) {
+        return false;
+      }
+      *now = static_cast<std::uint64_t>(size.QuadPart);
+      return true;
+    }
+    // The open left the file position at the start.
+    bool truncate(os_error* error) override {
+      return os_->succeeded(::SetEndOfFile(h_), error);
+    }
+    bool close(os_error* error) override {
+      HANDLE h = h_;
+      h_ = INVALID_HANDLE_VALUE;
+      return os_->succeeded(::CloseHandle(h), error);
+    }
+
+    // Left open to the platform's opens, which fill them in.
+    win32_platform* os_;
+    HANDLE h_;
+    file_facts facts_;  // at the open
+  };
+
+  // A standard stream, its handle looked up at each use: a process started
+  // without it reads or writes an invalid handle, which fails as any call.
+  // On a console of characters it reads and writes text.
+  class stream : public byte_source, public byte_sink {
+   public:
+    stream(win32_platform* os, standard_stream which, bool characters)
+        : os_(os), which_(which), characters_(characters) {}
+    bool read(char* data, std::size_t size, std::size_t* got,
+              os_error* error) override {
+      return characters_
+                 ? os_->read_console(data, size, got, error)
+                 : os_->read_from(standard(which_), data, size, got, error);
+    }
+    bool write(const char* data, std::size_t size, os_error* error) override {
+      return characters_
+                 ? os_->write_console(standard(which_), data, size, error)
+                 : os_->write_to(standard(which_), data, size, error);
+    }
+
+   private:
+    win32_platform* os_;
+    standard_stream which_;
+    bool characters_;
+  };
+
+  // Names and the system's messages are text of this code page.
+  UINT names_page() const { return utf8_names_ ? CP_UTF8 : CP_ACP; }
+
+  // The one place a Win32 error code becomes a reason: the system's message,
+  // worded as strerror's, in the form names have, so that a message's line
+  // is all one text.
+  os_error win32_error(DWORD code) const {
+    wchar_t* text = nullptr;
+    DWORD size = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+            FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    os_error error;
+    error.reason = narrow(names_page(), text, size);
+    if (text != nullptr) ::LocalFree(text);
+    std::string& reason = error.reason;
+    for (char& c : reason) {
+      if (c == '\r' || c == '\n') c = ' ';
+    }
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.')) {
+      reason.pop_back();
+    }
+    if (reason.empty()) reason = "system error " + std::to_string(code);
+    error.not_found =
+        code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    return error;
+  }
+
+  // Whether a call succeeded; where it did not, the last error tells why.
+  bool succeeded(BOOL result, os_error* error) const {
+    if (!result) *error = win32_error(::GetLastError());
+    return result != FALSE;
+  }
+
+  // The name as UTF-16; one that is no text of the names' code page fails as
+  // a name the system cannot map.
+  bool wide_name(const char* name, std::wstring* wide, os_error* error) const {
+    *wide = wide_text(names_page(), MB_ERR_INVALID_CHARS, name,
+                      std::strlen(name) + 1);
+    if (!wide->empty()) return true;
+    *error = win32_error(ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }
-  facts->kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                    ? file_kind::kFolder
-                    : file_kind::kFile;
-  facts->id.volume = info.dwVolumeSerialNumber;
-  facts->id.index =
-      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  facts->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  facts->links = info.nNumberOfLinks;
-  return true;
-}
 
-// No folder holds device files, so a name that opens a device is one Windows
-// reserves; the reparse attribute marks a symbolic link or a junction.
-void tell_name(const char* name, file_facts* facts) {
-  facts->reserved_name = facts->kind == file_kind::kDevice;
-  facts->is_link = has_attribute(name, FILE_ATTRIBUTE_REPARSE_POINT);
-}
+  // The full path the system makes of `name` (it drops a final full stop or
+  // space), in the names' form; empty where it cannot tell.
+  std::string full_path(const std::wstring& name) const {
+    std::wstring path(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 2; ++tries) {
+      DWORD n = ::GetFullPathNameW(
+          name.c_str(), static_cast<DWORD>(path.size()), &path[0], nullptr);
+      if (n == 0) return "";
+      if (n < path.size()) return narrow(names_page(), path.data(), n);
+      path.resize(n);
+    }
+    return "";
+  }
 
-handle opened(HANDLE h) { return reinterpret_cast<handle>(h); }
+  // What an opened handle is; the kind of handle alone tells a device.
+  bool look_at(HANDLE h, file_facts* facts, os_error* error) const {
+    DWORD type = ::GetFileType(h);
+    if (type != FILE_TYPE_DISK) {
+      facts->id.volume = kNotOnDisk;
+      facts->id.index = reinterpret_cast<std::uintptr_t>(h);
+      facts->kind =
+          type == FILE_TYPE_PIPE ? file_kind::kFifo : file_kind::kDevice;
+      return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!succeeded(::GetFileInformationByHandle(h, &info), error)) return false;
+    facts->kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                      ? file_kind::kFolder
+                      : file_kind::kFile;
+    facts->id.volume = info.dwVolumeSerialNumber;
+    facts->id.index =
+        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    facts->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    facts->links = info.nNumberOfLinks;
+    return true;
+  }
+
+  // A pipe whose writer has gone reads as the end.
+  bool read_from(HANDLE h, char* data, std::size_t size, std::size_t* got,
+                 os_error* error) const {
+    DWORD want = static_cast<DWORD>(std::min(size, kMostPerCall));
+    DWORD n = 0;
+    const BOOL done = ::ReadFile(h, data, want, &n, nullptr);
+    const DWORD code = done ? ERROR_SUCCESS : ::GetLastError();
+    *got = done ? n : 0;
+    if (done || code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) {
+      return true;
+    }
+    *error = win32_error(code);
+    return false;
+  }
+
+  // Writes go over partial transfers; one that takes nothing ends as a full
+  // disk.
+  bool write_to(HANDLE h, const char* data, std::size_t size,
+                os_error* error) const {
+    while (size > 0) {
+      DWORD chunk = static_cast<DWORD>(std::min(size, kMostPerCall));
+      DWORD n = 0;
+      const BOOL written = ::WriteFile(h, data, chunk, &n, nullptr);
+      if (!written || n == 0) {
+        *error = win32_error(written ? ERROR_DISK_FULL : ::GetLastError());
+        return false;
+      }
+      data += n;
+      size -= n;
+    }
+    return true;
+  }
+
+  stream* console(standard_stream which) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(standard(which), &mode) != 0
+               ? &consoles_[static_cast<int>(which)]
+               : nullptr;
+  }
+
+  // What is typed, as UTF-8. A pair of surrogates is never split between two
+  // reads; a Ctrl-Z comes as it is, and the reader ends the input there, as
+  // after ReadFile.
+  bool read_console(char* data, std::size_t size, std::size_t* got,
+                    os_error* error) {
+    *got = 0;
+    if (typed_left_.empty()) {
+      HANDLE h = standard(standard_stream::kInput);
+      wchar_t typed[2048];
+      DWORD n = 0;
+      if (!succeeded(::ReadConsoleW(h, typed, 2047, &n, nullptr), error)) {
+        return false;
+      }
+      DWORD one = 0;
+      if (n > 0 && IS_HIGH_SURROGATE(typed[n - 1]) &&
+          ::ReadConsoleW(h, typed + n, 1, &one, nullptr)) {
+        n += one;
+      }
+      typed_left_ = narrow(CP_UTF8, typed, n);
+    }
+    *got = std::min(size, typed_left_.size());
+    std::memcpy(data, typed_left_.data(), *got);
+    typed_left_.erase(0, *got);
+    return true;
+  }
+
+  bool write_console(HANDLE h, const char* data, std::size_t size,
+                     os_error* error) const {
+    const std::wstring wide = wide_text(names_page(), 0, data, size);
+    for (std::size_t done = 0; done < wide.size();) {
+      DWORD written = 0;
+      DWORD chunk = static_cast<DWORD>(
+          std::min<std::size_t>(wide.size() - done, 1u << 14));
+      if (!::WriteConsoleW(h, wide.data() + done, chunk, &written, nullptr) ||
+          written == 0) {
+        *error = win32_error(::GetLastError());
+        return false;
+      }
+      done += written;
+    }
+    return true;
+  }
+
+  bool utf8_names_ = false;
+  std::string typed_left_;  // of a console read that did not fit the caller
+  stream streams_[2] = {stream(this, standard_stream::kInput, false),
+                        stream(this, standard_stream::kOutput, false)};
+  stream consoles_[3] = {stream(this, standard_stream::kInput, true),
+                         stream(this, standard_stream::kOutput, true),
+                         stream(this, standard_stream::kError, true)};
+};
 
 }  // namespace
 
-handle open_read(const char* name, file_facts* facts, os_error* error) {
-  HANDLE h = create_file(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
-  if (h == INVALID_HANDLE_VALUE) {
-    DWORD code = ::GetLastError();
-    *error = code == ERROR_ACCESS_DENIED &&
-                     has_attribute(name, FILE_ATTRIBUTE_DIRECTORY)
-                 ? folder_error()
-                 : win32_error(code);
-    return kNoHandle;
-  }
-  if (!look_at(h, facts, error) || facts->kind == file_kind::kFolder) {
-    if (facts->kind == file_kind::kFolder) *error = folder_error();
-    ::CloseHandle(h);
-    return kNoHandle;
-  }
-  return opened(h);
+platform& native_platform() {
+  static win32_platform the_platform;
+  return the_platform;
 }
 
-bool size_now(handle h, std::uint64_t* size) {
-  LARGE_INTEGER got;
-  if (!::GetFileSizeEx(win32_handle(h), &got)) return false;
-  *size = static_cast<std::uint64_t>(got.QuadPart);
-  return true;
-}
-
-handle open_write(const char* name, file_facts* facts, os_error* error) {
-  // OPEN_ALWAYS, so that an existing file is looked at before it is emptied;
-  // it tells in one step whether it made the file.
-  HANDLE h =
-      create_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-  if (h == INVALID_HANDLE_VALUE) {
-    *error = win32_error(::GetLastError());
-    return kNoHandle;
-  }
-  facts->created = ::GetLastError() != ERROR_ALREADY_EXISTS;
-  if (!look_at(h, facts, error)) {
-    ::CloseHandle(h);
-    return kNoHandle;
-  }
-  tell_name(name, facts);
-  return opened(h);
-}
-
-bool look_up(const char* name, file_facts* facts, os_error* error) {
-  // No access asked for, so the data need not be readable; backup semantics
-  // open a folder too.
-  HANDLE h = create_file(name, 0,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-  if (h == INVALID_HANDLE_VALUE) {
-    DWORD code = ::GetLastError();
-    *error = win32_error(code);
-    // A missing file is created by the open; a missing folder is not.
-    error->not_found = code == ERROR_FILE_NOT_FOUND;
-    if (error->not_found) facts->made_at = full_path(name);
-    return false;
-  }
-  bool known = look_at(h, facts, error);
-  ::CloseHandle(h);
-  if (!known) return false;
-  if (facts->kind == file_kind::kFolder) {
-    *error = win32_error(ERROR_ACCESS_DENIED);  // what an open meets
-    return false;
-  }
-  tell_name(name, facts);
-  if (has_attribute(name, FILE_ATTRIBUTE_READONLY)) {
-    facts->write_denied = system_reason(ERROR_ACCESS_DENIED);
-  }
-  return true;
-}
-
-bool remove(const char* name, os_error* error) {
-  if (by_name(name, FALSE, ::DeleteFileA, ::DeleteFileW)) return true;
-  *error = win32_error(::GetLastError());
-  return false;
-}
-
-handle standard(standard_stream which) {
-  return opened(
-      ::GetStdHandle(which == standard_stream::kInput    ? STD_INPUT_HANDLE
-                     : which == standard_stream::kOutput ? STD_OUTPUT_HANDLE
-                                                         : STD_ERROR_HANDLE));
-}
-
-// A console is a character device with a console mode (NUL has none).
-bool standard_facts(standard_stream which, file_facts* facts) {
-  HANDLE h = win32_handle(standard(which));
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
-  os_error error;
-  if (!look_at(h, facts, &error)) return false;
-  DWORD mode = 0;
-  facts->console =
-      facts->kind == file_kind::kDevice && ::GetConsoleMode(h, &mode) != 0;
-  return true;
-}
-
-bool read(handle h, char* data, std::size_t size, std::size_t* got,
-          os_error* error) {
-  DWORD want = static_cast<DWORD>(size < kMostPerCall ? size : kMostPerCall);
-  DWORD n = 0;
-  if (::ReadFile(win32_handle(h), data, want, &n, nullptr)) {
-    *got = n;
-    return true;
-  }
-  *got = 0;
-  DWORD code = ::GetLastError();
-  if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return true;
-  *error = win32_error(code);
-  return false;
-}
-
-// A write that takes nothing ends as a full disk.
-bool write(handle h, const char* data, std::size_t size, os_error* error) {
-  while (size > 0) {
-    DWORD chunk = static_cast<DWORD>(size < kMostPerCall ? size : kMostPerCall);
-    DWORD n = 0;
-    const BOOL written = ::WriteFile(win32_handle(h), data, chunk, &n, nullptr);
-    if (!written || n == 0) {
-      *error = win32_error(written ? ERROR_DISK_FULL : ::GetLastError());
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
-}
-
-// The open left the file position at the start.
-bool truncate(handle h, os_error* error) {
-  if (::SetEndOfFile(win32_handle(h))) return true;
-  *error = win32_error(::GetLastError());
-  return false;
-}
-
-bool close(handle h, os_error* error) {
-  if (::CloseHandle(win32_handle(h))) return true;
-  *error = win32_error(::GetLastError());
-  return false;
-}
-
-bool is_character_console(standard_stream which) {
-  DWORD mode = 0;
-  return ::GetConsoleMode(win32_handle(standard(which)), &mode) != 0;
-}
-
-// A pair of surrogates is never split between two reads; a Ctrl-Z comes as
-// it is, and the reader ends the input there, as after ReadFile.
-bool read_console_utf8(handle h, char* data, std::size_t size, std::size_t* got,
-                       os_error* error) {
-  *got = 0;
-  if (typed_left.empty()) {
-    wchar_t typed[2048];
-    DWORD n = 0;
-    if (!::ReadConsoleW(win32_handle(h), typed, 2047, &n, nullptr)) {
-      *error = win32_error(::GetLastError());
-      return false;
-    }
-    DWORD one = 0;
-    if (n > 0 && IS_HIGH_SURROGATE(typed[n - 1]) &&
-        ::ReadConsoleW(win32_handle(h), typed + n, 1, &one, nullptr)) {
-      n += one;
-    }
-    typed_left = narrow(CP_UTF8, typed, n);
-  }
-  *got = std::min(size, typed_left.size());
-  std::memcpy(data, typed_left.data(), *got);
-  typed_left.erase(0, *got);
-  return true;
-}
-
-bool write_console(handle h, const char* data, std::size_t size,
-                   os_error* error) {
-  const std::wstring wide =
-      wide_text(utf8_names ? CP_UTF8 : CP_ACP, 0, data, size);
-  for (std::size_t done = 0; done < wide.size();) {
-    DWORD written = 0;
-    DWORD chunk =
-        static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 1u << 14));
-    if (!::WriteConsoleW(win32_handle(h), wide.data() + done, chunk, &written,
-                         nullptr) ||
-        written == 0) {
-      *error = win32_error(::GetLastError());
-      return false;
-    }
-    done += written;
-  }
-  return true;
-}
-
-bool to_code_page(const std::string& utf8, std::string* bytes) {
-  if (utf8.empty() || ::GetACP() == CP_UTF8) {
-    *bytes = utf8;
-    return true;
-  }
-  const std::wstring wide =
-      wide_text(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), utf8.size());
-  BOOL lost = FALSE;
-  *bytes = narrow(CP_ACP, wide.data(), wide.size(), &lost);
-  return !bytes->empty() && !lost;
-}
-
-unsigned code_page() { return ::GetACP(); }
-void use_utf8_names(bool on) { utf8_names = on; }
-
-}  // namespace native
 }  // namespace quorle_cut
