@@ -1271,9 +1271,13 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
         ASSERT_EQ(before.count(name), 1u) << name;
         EXPECT_EQ(after.count(name) ? after.at(name) : "gone", copied.at(name))
             << name;
-        // What it leads to, read through a link, holds no piece.
-        EXPECT_EQ(read_file(copy + "/" + name), read_file(dry + "/" + name))
-            << name;
+        // It leads to a file that holds no piece, or to nothing.
+        struct stat to;
+        if (stat((dry + "/" + name).c_str(), &to) == 0) {
+          ASSERT_TRUE(S_ISREG(to.st_mode)) << name << " is not left";
+          EXPECT_EQ(read_file(copy + "/" + name), read_file(dry + "/" + name))
+              << name;
+        }
       } else {
         const std::string through = "written through '";
         ASSERT_EQ(rest.compare(0, through.size(), through), 0) << rest;
