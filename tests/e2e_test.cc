@@ -878,42 +878,59 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
   }
 }
 
-// An extension that climbs out of a folder of its own, d/../x: Windows
-// resolves the name by its text, so every number names x, and the list of
-// files left from an earlier run ends after the first such name; on Linux
-// the folders p0000.d... are missing. A run that does not end is ended by
-// the alarm.
+// An extension that climbs out of a folder of its own, d/../x or txt\..\x:
+// Windows resolves the name by its text, so every number names x, and the
+// list of files left from an earlier run ends after the first such name. On
+// Linux the folders p0000.d... are missing, and a backslash is a byte of a
+// name like any other. A run that does not end is ended by the alarm.
 TEST_F(E2eTest, AnExtensionThatClimbsOutOfItsFolderEndsEveryWalk) {
-  const std::string ini = "in.txt\np\nK\nd/../x\n", three = "a\nKb\nKc\n";
+  const std::string three = "a\nKb\nKc\n";
   const std::string started = "initializing.\r\nstart\r\n";
-  const reason kPieceZero = {"", "it is 'p0000.d/../x', a piece of this run"};
-  std::vector<told> err;
-  std::string listed = started;
-  for (int i = 0; i < 3; ++i) {
-    const std::string name = "'p000" + std::to_string(i) + ".d/../x'";
-    if (i > 0 || !windows_) {
-      err.push_back({"cannot create " + name, windows_ ? kPieceZero : kNoPath});
-    }
-    listed += name + ": " + (i == 0 ? "1" : "2") + " bytes, " +
-              (i == 0 && windows_ ? "new" : "would fail") + "\r\n";
-  }
-  if (windows_) listed += "'p0003.d/../x': written through 'p0000.d/../x'\r\n";
   launch how;
   how.alarm_seconds = 20;
   if (!windows_) how.file_size_limit = 1024 * 1024;
-  for (bool dry : {true, false}) {
-    const std::string label = dry ? "dry run" : "run";
-    put({{"quorle_cut.ini", ini}, {"in.txt", three}});
-    how.args = dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
-    result r = run_with(how);
-    EXPECT_EQ(r.run.out, dry ? listed + "3 files would be made."
-                             : started + "3 files has made.")
-        << label;
-    EXPECT_EQ(r.run.err, stderr_for(err)) << label;
-    EXPECT_EQ(r.run.status, 1) << label;
-    tree want = {{"quorle_cut.ini", ini}, {"in.txt", three}};
-    if (windows_ && !dry) want["x"] = "a";
-    expect_files(label, r, want);
+  for (const std::string ext : {"d/../x", "txt\\..\\x"}) {
+    const bool folds = windows_, missing = !windows_ && ext[0] == 'd';
+    const std::string ini = "in.txt\np\nK\n" + ext + "\n";
+    const auto name = [&ext](int i) {
+      return "'p000" + std::to_string(i) + "." + ext + "'";
+    };
+    const std::string refused = "it is " + name(0) + ", a piece of this run";
+    std::vector<told> err;
+    std::string listed = started;
+    tree made = {{"quorle_cut.ini", ini}, {"in.txt", three}};
+    const char* bodies[] = {"a", "Kb", "Kc"};
+    for (int i = 0; i < 3; ++i) {
+      const bool fails = missing || (folds && i > 0);
+      if (fails) {
+        err.push_back({"cannot create " + name(i),
+                       missing ? kNoPath : reason{"", refused.c_str()}});
+      }
+      listed += name(i) + ": " + (i == 0 ? "1" : "2") + " bytes, " +
+                (fails ? "would fail" : "new") + "\r\n";
+      if (!missing && !folds) {
+        made["p000" + std::to_string(i) + "." + ext] = bodies[i];
+      }
+    }
+    if (folds) {
+      listed += name(3) + ": written through " + name(0) + "\r\n";
+      made["x"] = "a";
+    }
+    for (bool dry : {true, false}) {
+      const std::string label = (dry ? "dry run, " : "run, ") + ext;
+      put({{"quorle_cut.ini", ini}, {"in.txt", three}});
+      how.args =
+          dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
+      result r = run_with(how);
+      EXPECT_EQ(r.run.out, dry ? listed + "3 files would be made."
+                               : started + "3 files has made.")
+          << label;
+      EXPECT_EQ(r.run.err, stderr_for(err)) << label;
+      EXPECT_EQ(r.run.status, err.empty() ? 0 : 1) << label;
+      expect_files(label, r,
+                   dry ? tree{{"quorle_cut.ini", ini}, {"in.txt", three}}
+                       : made);
+    }
   }
 }
 
