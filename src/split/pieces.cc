@@ -83,6 +83,7 @@ std::pair<std::int64_t*, bool> piece_guard::remember(const file_facts& found,
 
 refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
   if (found.reserved_name) return "Windows reserves this name for a device";
+  // What this run's open made is its own, whatever number it was given.
   for (const kept_file& kept : kept_) {
     if (!found.created && kept.id == found.id &&
         (kept.name == nullptr || leads_to(kept.name, found))) {
@@ -94,7 +95,7 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
   if (found.kind != file_kind::kFile) return std::nullopt;
   const auto [piece, first] = remember(found, number);
   if (first) return std::nullopt;
-  // The file of the earlier piece is gone and its number given to this one.
+  // The earlier piece's file is gone and its number given to this one.
   const std::string earlier = name_of_(*piece);
   if (found.created || !leads_to(earlier, found)) {
     *piece = number;
