@@ -798,6 +798,37 @@ TEST_F(FaultTest, CreateAndWriteFailuresOfOneReasonAreCountedApart) {
          "initializing.\r\nstart\r\n25 files has made.", err, {});
 }
 
+// quorle_cut > p0003.txt: standard output under the name after the last
+// piece is no file left from an earlier run, and the list goes on past it.
+TEST_F(FaultTest, StandardOutputAfterTheLastPieceIsNotLeftOver) {
+  const std::string started = "initializing.\r\nstart\r\n";
+  for (bool dry : {false, true}) {
+    put({{"quorle_cut.ini", file(ini())},
+         {"in.txt", file("a\nKb\nKc\n")},
+         {"p0004.txt", file("old")}});
+    state before = snapshot();
+    const std::string out =
+        dry ? started +
+                  "'p0000.txt': 7 bytes, new\r\n'p0001.txt': 8 bytes, "
+                  "new\r\n'p0002.txt': 8 bytes, new\r\n'p0004.txt': left "
+                  "from an earlier run\r\n3 files would be made."
+            : started + "3 files has made.";
+    outcome r =
+        run(output_to(dir() + "/p0003.txt"),
+            dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{});
+    pieces made = {{"p0003.txt", text(out)}};
+    if (!dry) {
+      made.insert({{"p0000.txt", text(wrap("a"))},
+                   {"p0001.txt", text(wrap("Kb"))},
+                   {"p0002.txt", text(wrap("Kc"))}});
+    }
+    expect(dry ? "dry run" : "run", before, r, 0, out,
+           "quorle_cut: warning: 1 file left from an earlier run, "
+           "'p0004.txt'\n",
+           made);
+  }
+}
+
 // Another name of piece 0's file that no link shows: p0001.txt bound over
 // it, as root does with mount --bind. Without the right to mount, skipped.
 TEST_F(FaultTest, APieceBoundOverAnEarlierOneIsRefused) {
