@@ -856,32 +856,44 @@ TEST_F(FaultTest, APieceBoundOverAnEarlierOneIsRefused) {
           {"p0002.txt", text(wrap("Kc"))}});
 }
 
-// quorle_cut < p0000.txt, p0000.txt a FIFO that another program feeds the
-// answers into: piece 0 would go into the run's own standard input, and be
-// lost there.
+// quorle_cut < p0000.txt, p0000.txt a FIFO that another program feeds:
+// piece 0 would go into the run's own standard input, and be lost there,
+// whether the answers came from it or from the settings file.
 TEST_F(FaultTest, StandardInputAFifoNamedAsAPieceIsRefused) {
-  put({{"in.txt", file("a\nKb\nKc\n")}, {"p0000.txt", fifo()}});
-  state before = snapshot();
-  const std::string fifo_path = dir() + "/p0000.txt";
-  pid_t feeder = fork();
-  if (feeder == 0) {
-    alarm(kAlarmSeconds);
-    const int fd = open(fifo_path.c_str(), O_WRONLY | O_CLOEXEC);
-    const char answers[] = "in.txt p K txt\n";
-    _exit(fd >= 0 && write(fd, answers, sizeof answers - 1) ==
-                         static_cast<ssize_t>(sizeof answers - 1)
-              ? 0
-              : 1);
+  for (bool answered : {true, false}) {
+    tree made = {{"in.txt", file("a\nKb\nKc\n")}, {"p0000.txt", fifo()}};
+    if (!answered) made["quorle_cut.ini"] = file(ini());
+    put(made);
+    state before = snapshot();
+    const std::string fifo_path = dir() + "/p0000.txt";
+    pid_t feeder = fork();
+    if (feeder == 0) {
+      alarm(kAlarmSeconds);
+      const int fd = open(fifo_path.c_str(), O_WRONLY | O_CLOEXEC);
+      const char answers[] = "in.txt p K txt\n";
+      _exit(fd >= 0 && write(fd, answers, sizeof answers - 1) ==
+                           static_cast<ssize_t>(sizeof answers - 1)
+                ? 0
+                : 1);
+    }
+    outcome r = run(input_from(fifo_path));
+    int status = -1;
+    EXPECT_EQ(waitpid(feeder, &status, 0), feeder);
+    EXPECT_EQ(status, 0) << "the program that feeds the FIFO";
+    if (answered) {
+      expect("the answers from a FIFO named as a piece", before, r, 1,
+             "start\r\n3 files has made." + labels(),
+             "quorle_cut: cannot create 'p0000.txt': it is standard input, "
+             "which gave the answers\n",
+             {{"p0001.txt", text("Kb")}, {"p0002.txt", text("Kc")}});
+    } else {
+      expect("a FIFO named as a piece, unread", before, r, 1,
+             "initializing.\r\nstart\r\n3 files has made.",
+             "quorle_cut: cannot create 'p0000.txt': it is standard input\n",
+             {{"p0001.txt", text(wrap("Kb"))},
+              {"p0002.txt", text(wrap("Kc"))}});
+    }
   }
-  outcome r = run(input_from(fifo_path));
-  int status = -1;
-  EXPECT_EQ(waitpid(feeder, &status, 0), feeder);
-  EXPECT_EQ(status, 0) << "the program that feeds the FIFO";
-  expect("standard input a FIFO named as a piece", before, r, 1,
-         "start\r\n3 files has made." + labels(),
-         "quorle_cut: cannot create 'p0000.txt': it is standard input, which "
-         "gave the answers\n",
-         {{"p0001.txt", text("Kb")}, {"p0002.txt", text("Kc")}});
 }
 
 // A piece that is a FIFO with a reader gets every byte, even from a reader

@@ -22,7 +22,7 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
   file_facts facts;
   os_error error;
   if (os_.look_up(kSettingsFile, &facts, &error)) {
-    kept_.push_back({facts.id, "it is the settings file", kSettingsFile});
+    kept_.push_back({facts.id, "it is the settings file", kSettingsFile, true});
   }
   // quorle_cut > p0000.txt
   const struct {
@@ -36,13 +36,17 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
       kept_.push_back({facts.id, s.reason});
     }
   }
-  // Standard input that gave the answers, a file, a FIFO or a device, is
-  // neither the input nor a piece: what it held is gone into them, and a
-  // piece would be read back. quorle_cut < p0000.txt
-  if (!origin.from_file &&
-      os_.standard_stream_facts(standard_stream::kInput, &facts) &&
+  // Standard input is no piece: a piece would empty the file fed in, or be
+  // lost in a FIFO that only the run reads (quorle_cut < p0000.txt). When it
+  // gave the answers, whatever it is, it is no input either.
+  if (os_.standard_stream_facts(standard_stream::kInput, &facts) &&
       !facts.console) {
-    kept_.push_back({facts.id, kAnswersReason});
+    if (!origin.from_file) {
+      kept_.push_back({facts.id, kAnswersReason});
+    } else if (facts.kind == file_kind::kFile ||
+               facts.kind == file_kind::kFifo) {
+      kept_.push_back({facts.id, "it is standard input", nullptr, true});
+    }
   }
 }
 
@@ -56,7 +60,7 @@ bool piece_guard::keeps(const file_id& id) const {
 refusal piece_guard::admit_input(const file_id& id) {
   // quorle_cut >> in.txt: the run would read back what it writes.
   for (const kept_file& kept : kept_) {
-    if (kept.id == id && kept.name == nullptr) return kept.reason;
+    if (kept.id == id && !kept.may_be_input) return kept.reason;
   }
   kept_.push_back({id, "it is the input file"});
   return std::nullopt;

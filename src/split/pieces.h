@@ -54,6 +54,7 @@ class piece_guard {
     file_id id;
     const char* reason;
     const char* name = nullptr;
+    bool may_be_input = false;  // the settings file, unread standard input
   };
 
   // Whether `name` leads where `found` does, as the system tells it now.

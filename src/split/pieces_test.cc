@@ -148,6 +148,14 @@ TEST(PieceGuard, RefusesWhatMustBeKept) {
        "answers",
        nullptr,
        answered},
+      // quorle_cut < p0001.txt, the answers in the settings file.
+      {"a file on standard input that gave no answers",
+       [](memory_platform& os) {
+         os.files["p0001.txt"] = "fed in";
+         os.standard_input_file = "p0001.txt";
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", "fed in"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is standard input"},
       // Another program removes p0001.txt, a second name of p0000.txt, once
       // it is open and before it is looked at: one name, one link, and yet
       // piece 0's file.
