@@ -344,7 +344,7 @@ done
 prepare="sync && $(prime_command "$(cat "$left_json/input.size")" "$pieces") && sync"
 say "leftovers: $runs rounds of ${names[*]}"
 for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
-  sample_load "left.$r"
+  sample_load "leftovers.$r"
   args=()
   for i in $(order_of "$r" "${#names[@]}"); do
     left_command "${names[$i]}"
