@@ -1172,9 +1172,9 @@ TEST_F(E2eTest, AnExtensionThatClimbsOutOfItsFolderEndsEveryWalk) {
           << label;
       EXPECT_EQ(r.run.err, stderr_for(err)) << label;
       EXPECT_EQ(r.run.status, err.empty() ? 0 : 1) << label;
-      expect_files(label, r,
-                   dry ? tree{{"quorle_cut.ini", ini}, {"in.txt", three}}
-                       : made);
+      expect_files(
+          label, r,
+          dry ? tree{{"quorle_cut.ini", ini}, {"in.txt", three}} : made);
     }
   }
 }

@@ -887,11 +887,11 @@ TEST_F(FaultTest, StandardInputAFifoNamedAsAPieceIsRefused) {
              "which gave the answers\n",
              {{"p0001.txt", text("Kb")}, {"p0002.txt", text("Kc")}});
     } else {
-      expect("a FIFO named as a piece, unread", before, r, 1,
-             "initializing.\r\nstart\r\n3 files has made.",
-             "quorle_cut: cannot create 'p0000.txt': it is standard input\n",
-             {{"p0001.txt", text(wrap("Kb"))},
-              {"p0002.txt", text(wrap("Kc"))}});
+      expect(
+          "a FIFO named as a piece, unread", before, r, 1,
+          "initializing.\r\nstart\r\n3 files has made.",
+          "quorle_cut: cannot create 'p0000.txt': it is standard input\n",
+          {{"p0001.txt", text(wrap("Kb"))}, {"p0002.txt", text(wrap("Kc"))}});
     }
   }
 }
@@ -1180,10 +1180,11 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
   // Both folders made alike from the recipe; each made writable again
   // first, so that it can be emptied.
   const auto make = [&](const random_folder& f, const std::string& root) {
-    quorle_cut_test::walk(root, [&](const std::string& path,
-                                    const struct stat& st) {
-      if (S_ISDIR(st.st_mode)) chmod((root + "/" + path).c_str(), 0777);
-    });
+    quorle_cut_test::walk(root,
+                          [&](const std::string& path, const struct stat& st) {
+                            if (S_ISDIR(st.st_mode))
+                              chmod((root + "/" + path).c_str(), 0777);
+                          });
     if (access(root.c_str(), F_OK) == 0) {
       ASSERT_TRUE(quorle_cut_test::remove_below(root)) << root;
       ASSERT_EQ(rmdir(root.c_str()), 0) << root;
@@ -1345,9 +1346,9 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
         const ssize_t n = readlink(path.c_str(), text, sizeof text);
         const std::string to = "link to " + std::string(text, n > 0 ? n : 0);
         if (stat(path.c_str(), &target) != 0) return to;
-        return S_ISREG(target.st_mode) ? to + ", file " +
-                                             std::to_string(target.st_ino)
-                                       : std::string("none");
+        return S_ISREG(target.st_mode)
+                   ? to + ", file " + std::to_string(target.st_ino)
+                   : std::string("none");
       }
       return S_ISREG(st.st_mode) ? "file " + std::to_string(st.st_ino)
                                  : std::string("none");
@@ -1362,10 +1363,11 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
           << f.name(next) << " is left, and not told: " << beyond;
     }
   }
-  quorle_cut_test::walk(aside(), [&](const std::string& path,
-                                     const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) chmod((aside() + "/" + path).c_str(), 0777);
-  });
+  quorle_cut_test::walk(aside(),
+                        [&](const std::string& path, const struct stat& st) {
+                          if (S_ISDIR(st.st_mode))
+                            chmod((aside() + "/" + path).c_str(), 0777);
+                        });
 }
 
 }  // namespace

@@ -352,8 +352,7 @@ inline void make_entry(const std::string& root, const std::string& name,
       path.copy(at.sun_path, path.size());
       int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
       ASSERT_GE(fd, 0);
-      EXPECT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&at), sizeof at),
-                0)
+      EXPECT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&at), sizeof at), 0)
           << path;
       close(fd);
       break;

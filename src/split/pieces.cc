@@ -22,7 +22,8 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
   file_facts facts;
   os_error error;
   if (os_.look_up(origin.file, &facts, &error)) {
-    kept_.push_back({facts.id, "it is the settings file", origin.file.c_str(), true});
+    kept_.push_back(
+        {facts.id, "it is the settings file", origin.file.c_str(), true});
   }
   // quorle_cut > p0000.txt
   const struct {

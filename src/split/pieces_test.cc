@@ -333,10 +333,10 @@ TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
   // Creates that fail and writes that fail, one after the other.
   std::vector<std::string> twenty;
   for (int i = 0; i < 20; ++i) {
-    twenty.push_back(i % 2 == 0 ? "cannot create '" + name("p", i) +
-                                      "': No such file or directory"
-                                : "cannot write '" + name("p", i) +
-                                      "': No space left on device");
+    twenty.push_back(
+        i % 2 == 0
+            ? "cannot create '" + name("p", i) + "': No such file or directory"
+            : "cannot write '" + name("p", i) + "': No space left on device");
   }
   twenty.push_back(
       "5 more pieces could not be created: No such file or directory (the "
@@ -354,9 +354,7 @@ TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
     std::vector<std::string> last;  // the last reports, or all of them
     const char* whole = nullptr;    // a piece written all the same
   } cases[] = {
-      {"creates and writes that fail, each for one reason",
-       "p",
-       30,
+      {"creates and writes that fail, each for one reason", "p", 30,
        [](memory_platform& os, int i, const std::string& piece) {
          if (i % 2 == 0) {
            os.fault[piece].create_fails = "No such file or directory";
@@ -364,9 +362,7 @@ TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
            os.fault[piece].write_limit = 0;
          }
        },
-       22,
-       twenty,
-       "p0027.txt"},
+       22, twenty, "p0027.txt"},
       {"the same reason with another verb",
        "p",
        24,
@@ -558,9 +554,7 @@ TEST(DryRun, FilesLeftFromAnEarlierRunFollowOneRule) {
        "'p0003.txt'" + left + "'p0004.txt'" + left,
        "2 files left from an earlier run, 'p0003.txt' to 'p0004.txt'"},
       {"a link to nothing",
-       [](memory_platform& os) {
-         os.symbolic_links["p0003.txt"] = "gone.txt";
-       },
+       [](memory_platform& os) { os.symbolic_links["p0003.txt"] = "gone.txt"; },
        "'p0003.txt'" + left, "1 file left from an earlier run, 'p0003.txt'"},
       {"a link to a folder",
        [](memory_platform& os) {

@@ -131,8 +131,8 @@ TEST(TextWriter, ARefusedOpenRemovesNothing) {
   text_writer writer;
   writer.open(os, "made", refuse);
   writer.open(os, "there", refuse);
-  EXPECT_EQ(os.files, (std::map<std::string, std::string>{{"made", ""},
-                                                          {"there", ""}}));
+  EXPECT_EQ(os.files,
+            (std::map<std::string, std::string>{{"made", ""}, {"there", ""}}));
   EXPECT_TRUE(os.removed.empty());
 }
 
