@@ -1,32 +1,41 @@
 #!/usr/bin/env bash
 # Measures quorle_cut against the copy floor (dd bs=1M) and the nearest
-# standard tool (csplit) on three generated corpora, side by side in one run,
-# and prints a table of median wall times, their ratios and peak memory.
-# Then it times unlucky keywords against the plain one on the same input:
-# a keyword that nearly matches everywhere, and one far longer than a read.
-# With --against, another quorle_cut binary (say, a build of the tree before
-# a change) is timed in the same rounds, and a table gives this tree's
-# binary's time over the other's.
+# standard tool (csplit) on three generated corpora, side by side in the same
+# rounds, and prints tables of median wall times, the median and quartiles of
+# the ratios taken round by round, and peak memory; the dry run against the
+# run; a run and a dry run beside 100,000 files left from an earlier run;
+# unlucky keywords against the plain one on the same input; and the load of
+# the machine while it ran.
+# With --against, other quorle_cut binaries (say, builds of the tree before
+# a change) are timed in the same rounds, and a table for each gives this
+# tree's binary's time over the other's, round by round.
 #
 #   bench/run.sh [--smoke] [--runs N] [--scale F] [--dir DIR] [--keep] [--micro]
-#                [--against BINARY]
+#                [--against [NAME=]BINARY]... [--against-rev REV]...
 #
-#   --smoke    a tiny size (1/1000) and 2 runs: checks that the kit works
-#   --runs N   timed runs of each command on each corpus (default 5)
+#   --smoke    a tiny size (1/1000) and 2 rounds: checks that the kit works
+#   --runs N   rounds counted (default 9), after one that warms up
 #   --scale F  corpus size factor (default 1: novel 1 GiB, many 200 MiB,
-#              longline 1 GiB)
+#              longline 1 GiB; 100,000 files left from an earlier run)
 #   --dir DIR  where the corpora and the pieces go (default $TMPDIR or /tmp);
 #              about 5 GiB at scale 1, removed at the end
 #   --keep     leave the corpora and the JSON results in place
 #   --micro    run the Google Benchmark micro-benchmarks too
-#   --against BINARY
-#              time BINARY's run (on every corpus) and dry run (on novel and
-#              many) too, in the same rounds as this tree's binary
+#   --against [NAME=]BINARY
+#              time BINARY's run (on every corpus and beside the files left
+#              from an earlier run) and dry run (on novel, many and beside
+#              those files) too, in the same rounds as this tree's binary,
+#              named NAME in the tables (default: other, other 2, ...); may
+#              be given more than once
+#   --against-rev REV
+#              the same with a release build of commit REV of this
+#              repository, built in the scratch folder (named REV)
 #
 # The commands take turns run by run (one hyperfine call per round, the
-# order changed each round so that each follows each other as often), so
-# that a slow spell of the machine hits all of them alike. Before each run
-# the scratch folder is emptied and the file system synced, so that no run
+# order changed each round so that each follows each other about as often),
+# so that a slow spell of the machine hits all of them alike, and each ratio
+# is taken between two commands of the same round. Before each run the
+# scratch folder is emptied and the file system synced, so that no run
 # pays for the writing or deleting of another, and memory is primed: a file
 # as large as what the run may take (the input and a tenth, a page for each
 # piece, four times the keyword) is written and removed, then the file
@@ -36,20 +45,29 @@
 # after one that wrote nothing (the dry run) or after a slow one (csplit)
 # pays that where the others do not. With it, each run finds as much memory
 # freed just before as it could write. Peak resident memory comes
-# from one separate /usr/bin/time run of each. bench/report.py checks the
-# pieces and prints the tables. The result is informative: the script fails
-# only when it cannot measure, or when quorle_cut's pieces are not what the
-# corpus should give.
+# from one separate /usr/bin/time run of each. The load of the machine is
+# sampled before every round. bench/report.py checks the pieces and prints
+# the tables. The result is informative: the script fails only when it
+# cannot measure, or when quorle_cut's pieces are not what the corpus
+# should give.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 smoke=0
-runs=5
+runs=9
 scale=1
 base_dir=${TMPDIR:-/tmp}
 keep=0
 micro=0
-against=
+against=()      # the other binaries, in the order given
+against_as=()   # their names in the tables
+revs=()         # commits to build, with their place in against
+built=()        # what each of those is, for the tables
+usage() {
+  echo "usage: $0 [--smoke] [--runs N] [--scale F] [--dir DIR] [--keep] [--micro]" \
+    "[--against [NAME=]BINARY]... [--against-rev REV]..." >&2
+  exit 2
+}
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) smoke=1; runs=2; scale=0.001 ;;
@@ -58,23 +76,37 @@ while [ $# -gt 0 ]; do
     --dir) base_dir=$2; shift ;;
     --keep) keep=1 ;;
     --micro) micro=1 ;;
-    --against) against=$2; shift ;;
-    *) echo "usage: $0 [--smoke] [--runs N] [--scale F] [--dir DIR] [--keep] [--micro]" \
-         "[--against BINARY]" >&2
-       exit 2 ;;
+    --against)
+      [ $# -gt 1 ] || usage
+      name=
+      binary=$2
+      case "$2" in *=*) name=${2%%=*}; binary=${2#*=} ;; esac
+      if [ ! -f "$binary" ] || [ ! -x "$binary" ]; then
+        echo "--against $binary: not an executable file" >&2
+        exit 2
+      fi
+      against+=("$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")")
+      against_as+=("$name")
+      shift ;;
+    --against-rev)
+      [ $# -gt 1 ] || usage
+      if ! git -C "$(dirname "$0")" rev-parse -q --verify "$2^{commit}" >/dev/null; then
+        echo "--against-rev $2: not a commit of this repository" >&2
+        exit 2
+      fi
+      revs+=("${#against[@]}" "$2")
+      against+=("")
+      against_as+=("$2")
+      shift ;;
+    *) usage ;;
   esac
   shift
 done
+[ "$runs" -ge 1 ] 2>/dev/null || usage
+# Builds take 8 jobs at most: the machine is shared.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-8}
 
 say() { printf '== %s\n' "$*" >&2; }
-
-if [ -n "$against" ]; then
-  if [ ! -f "$against" ] || [ ! -x "$against" ]; then
-    echo "--against $against: not an executable file" >&2
-    exit 2
-  fi
-  against=$(cd "$(dirname "$against")" && pwd)/$(basename "$against")
-fi
 
 # ---- tools ----
 source "$root/.ci/need.sh"
@@ -95,6 +127,39 @@ work=$(mktemp -d "$base_dir/quorle_cut-bench.XXXXXX")
 if [ $keep -eq 0 ]; then trap 'rm -rf "$work"' EXIT; fi
 mkdir -p "$work/run" "$work/json"
 
+# The other commits, each exported from git and built as a release.
+for ((i = 0; i < ${#revs[@]}; i += 2)); do
+  rev=${revs[i + 1]}
+  say "building the release binary of $rev"
+  src="$work/rev-$((i / 2))"
+  mkdir -p "$src"
+  git -C "$root" archive "$rev" | tar -x -C "$src"
+  (cd "$src" && cmake --workflow --preset release >/dev/null)
+  against[revs[i]]="$src/build/release/quorle_cut"
+  built[revs[i]]="a release build of $(git -C "$root" rev-parse --short "$rev")"
+done
+# The table names: NAME, or other, other 2, ...
+unnamed=0
+for i in "${!against[@]}"; do
+  if [ -z "${against_as[i]}" ]; then
+    unnamed=$((unnamed + 1))
+    against_as[i]=other
+    [ $unnamed -eq 1 ] || against_as[i]="other $unnamed"
+  fi
+  printf '%s\t%s\n' "${against_as[i]}" "${built[i]:-${against[i]}}" >>"$work/json/against"
+done
+
+# ---- the load of the machine ----
+# The load average and the state of every processor, before each round:
+# the report shows how busy the machine was while the figures were taken.
+sample_load() {  # label
+  { printf '%s %s ' "$1" "$(date +%s.%N)"
+    cut -d' ' -f1-4 /proc/loadavg | tr '\n' ' '
+    grep '^cpu ' /proc/stat; } >>"$work/json/load"
+}
+nproc >"$work/json/cores"
+sample_load start
+
 # ---- corpora ----
 declare -A size=(
   [novel]=$(report size 1073741824 "$scale")
@@ -109,15 +174,16 @@ done
 sync
 
 # ---- commands, run in $work/run with the pieces in out/ ----
-# Sets cmd to the words of command `name` on corpus `corpus`.
+# Sets cmd to the words of command `name` on corpus `corpus`; against_N is
+# the Nth other binary (from 0).
 set_command() {  # name corpus
   case "$1" in
     dd) cmd=(dd "if=$work/$2.txt" of=out/copy bs=1M status=none) ;;
     csplit) cmd=(csplit -s -f out/part -n 4 "$work/$2.txt" /Chapter/ '{*}') ;;
     quorle_cut) cmd=("$bin/quorle_cut") ;;
     dry_run) cmd=("$bin/quorle_cut" --dry-run) ;;
-    against) cmd=("$against") ;;
-    against_dry_run) cmd=("$against" --dry-run) ;;
+    against_*_dry_run) cmd=("${against[${1//[^0-9]/}]}" --dry-run) ;;
+    against_*) cmd=("${against[${1#against_}]}") ;;
   esac
 }
 # The same command as one line for a shell (hyperfine runs it through one),
@@ -129,22 +195,23 @@ command_line() {  # name corpus
   echo "${line% }"
 }
 # The commands on each corpus; the dry run (which creates no file) against
-# the real run where a cut makes many pieces or few; and the same of the
-# other binary, with --against.
+# the real run where a cut makes many pieces or few; and the same of each
+# other binary.
 commands_for() {  # corpus
+  local i
   case "$1" in
     novel | many) names=(dd csplit quorle_cut dry_run) ;;
     *) names=(dd csplit quorle_cut) ;;
   esac
-  if [ -n "$against" ]; then
-    names+=(against)
-    case "$1" in novel | many) names+=(against_dry_run) ;; esac
-  fi
+  for i in "${!against[@]}"; do
+    names+=("against_$i")
+    case "$1" in novel | many) names+=("against_${i}_dry_run") ;; esac
+  done
   return 0
 }
 # The order of the commands in round `r`: each rotation in turn, forwards and
-# then backwards, so that each command follows each other as often (for
-# three commands, all six orders).
+# then backwards, so that each command follows each other about as often
+# (for three commands, all six orders).
 order_of() {  # round count
   local n=$2 i shift=$(($1 % $2)) back=$((($1 / $2) % 2))
   for ((i = 0; i < n; i++)); do
@@ -170,15 +237,13 @@ for c in "${corpora[@]}"; do
   printf '%s\nout/part\nChapter\ntxt\n' "$work/$c.txt" >quorle_cut.ini
 
   # The pieces must hold the corpus without its line ends, and there must be
-  # as many as csplit makes; the other binary's too.
+  # as many as csplit makes; the other binaries' too.
   say "$c: checking the pieces"
   fresh_out
   set_command csplit "$c"
   "${cmd[@]}"
   made=$(ls out | wc -l)
-  tools=("$bin/quorle_cut")
-  if [ -n "$against" ]; then tools+=("$against"); fi
-  for tool in "${tools[@]}"; do
+  for tool in "$bin/quorle_cut" "${against[@]}"; do
     fresh_out
     "$tool" >/dev/null
     report check "$work/$c.txt" out >pieces
@@ -191,6 +256,7 @@ for c in "${corpora[@]}"; do
   commands_for "$c"
   say "$c: $runs rounds of ${names[*]}"
   for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
+    sample_load "$c.$r"
     args=()
     for i in $(order_of "$r" "${#names[@]}"); do
       args+=(-n "${names[$i]}" "$(command_line "${names[$i]}" "$c")")
@@ -209,10 +275,90 @@ for c in "${corpora[@]}"; do
   fresh_out
 done
 cd "$root"
+if [ $keep -eq 0 ]; then rm "$work"/{novel,many,longline}.txt; fi
 
-# ---- table ----
-report tools "$work/json" "$smoke" "${corpora[@]}"
-if [ -n "$against" ]; then report against "$work/json" "$against" "${corpora[@]}"; fi
+mib() { report size $(($1 * 1048576)) "$scale"; }
+
+# ---- files left from an earlier run ----
+# A run and a dry run of novel at 16 MiB (1,024 pieces; 1 MiB at least at a
+# smaller scale) in a folder that
+# also holds the 100,000 files an earlier, longer run left after them, and
+# the same in a folder without them, taking turns: what the files left over
+# cost in time, and whether the memory stays within bounds however many
+# they are. The earlier run is quorle_cut's own, on an input of as many
+# keyword lines as it takes, so the files are named as its pieces are. In
+# both folders each run replaces the pieces of the run before.
+left=$(report size 100000 "$scale")
+[ "$left" -ge 1 ] || left=1
+left_json="$work/json/left"
+mkdir -p "$left_json"
+left_bytes=$(mib 16)
+[ "$left_bytes" -ge 1048576 ] || left_bytes=1048576
+"$bin/make_corpus" novel "$left_bytes" "$work/left.txt"
+echo "$left" >"$left_json/count"
+wc -c <"$work/left.txt" >"$left_json/input.size"
+mkdir -p "$work/left/none/out" "$work/left/some/out"
+printf '%s\nout/part\nChapter\ntxt\n' "$work/left.txt" >"$work/left/none/quorle_cut.ini"
+say "leftovers: checking the pieces, and $left files left over"
+(cd "$work/left/none" && "$bin/quorle_cut" >/dev/null)
+pieces=$(report check "$work/left.txt" "$work/left/none/out")
+# The earlier run: lines that each hold the keyword make one piece more
+# than they are.
+awk -v n=$((pieces + left - 1)) 'BEGIN { for (i = 0; i < n; i++) printf "Chapter\r\n" }' \
+  >"$work/earlier.txt"
+(cd "$work/left/some" &&
+  printf '%s\nout/part\nChapter\ntxt\n' "$work/earlier.txt" >quorle_cut.ini &&
+  "$bin/quorle_cut" >/dev/null &&
+  printf '%s\nout/part\nChapter\ntxt\n' "$work/left.txt" >quorle_cut.ini &&
+  "$bin/quorle_cut" >/dev/null 2>&1)
+rm "$work/earlier.txt"
+listed=$(cd "$work/left/some" && { "$bin/quorle_cut" --dry-run 2>/dev/null || true; } |
+  tr -d '\r' | grep -c ': left from an earlier run$') || true
+kept=$(find "$work/left/some/out" -type f | wc -l)
+if [ "$listed" != "$left" ] || [ "$kept" != $((pieces + left)) ]; then
+  echo "leftovers: $kept files where $((pieces + left)) should be, of which the" \
+    "dry run lists $listed as left over, not $left" >&2
+  exit 1
+fi
+for tool in "${against[@]}"; do
+  for d in none some; do
+    (cd "$work/left/$d" && "$tool" >/dev/null 2>&1)
+  done
+  report check "$work/left.txt" "$work/left/none/out" >/dev/null
+done
+sync
+# Sets cmd to the words of command `name`, to be run in its folder `dir`.
+left_command() {  # name
+  local what=${1%_left} binary="$bin/quorle_cut"
+  dir="$work/left/none"
+  [ "$what" = "$1" ] || dir="$work/left/some"
+  case "$what" in against_*) binary=${against[${what//[^0-9]/}]} ;; esac
+  cmd=("$binary")
+  case "$what" in *dry_run) cmd+=(--dry-run) ;; esac
+}
+names=()
+for n in quorle_cut dry_run; do names+=("$n" "${n}_left"); done
+for i in "${!against[@]}"; do
+  for n in "against_$i" "against_${i}_dry_run"; do names+=("$n" "${n}_left"); done
+done
+prepare="sync && $(prime_command "$(cat "$left_json/input.size")" "$pieces") && sync"
+say "leftovers: $runs rounds of ${names[*]}"
+for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
+  sample_load "leftovers.$r"
+  args=()
+  for i in $(order_of "$r" "${#names[@]}"); do
+    left_command "${names[$i]}"
+    args+=(-n "${names[$i]}" "cd $(printf %q "$dir") && $(printf '%q ' "${cmd[@]}")")
+  done
+  hyperfine --runs 1 --style none --prepare "$prepare" \
+    --export-json "$left_json/$r.json" "${args[@]}" >/dev/null
+  [ $r -gt 0 ] || rm "$left_json/$r.json"
+done
+for n in "${names[@]}"; do
+  left_command "$n"
+  (cd "$dir" && /usr/bin/time -f %M -o "$left_json/$n.rss" "${cmd[@]}" >/dev/null 2>&1)
+done
+rm -rf "$work/left" "$work/left.txt"
 
 # ---- unlucky keywords ----
 # Each unlucky keyword and the plain one (Chapter) cut the same input, taking
@@ -220,7 +366,6 @@ if [ -n "$against" ]; then report against "$work/json" "$against" "${corpora[@]}
 # 'a', which nearly matches at every byte; and a 64 MiB keyword of prose,
 # over prose lines and over one line of prose, where a keyword far longer
 # than a read must be held back between reads.
-mib() { report size $(($1 * 1048576)) "$scale"; }
 "$bin/make_corpus" keyword "$(mib 64)" "$work/long.key"
 printf 'Chapter' >"$work/plain.key"
 printf 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbba' >"$work/near.key"
@@ -270,6 +415,7 @@ for k in "${!unlucky[@]}"; do
 
   say "${inputs[$k]}: $runs rounds of plain and ${unlucky[$k]}"
   for ((r = 0; r <= runs; r++)); do  # round 0 warms up and is not counted
+    sample_load "keywords.$k.$r"
     args=(-n plain "$(run_in "${q[0]}")" -n "${unlucky[$k]}" "$(run_in "${q[1]}")")
     if [ $((r % 2)) -eq 1 ]; then args=("${args[@]:3:3}" "${args[@]:0:3}"); fi
     hyperfine --runs 1 --style none --shell bash --prepare "$prepare" \
@@ -279,7 +425,13 @@ for k in "${!unlucky[@]}"; do
   rm -rf "${dirs[0]}/out" "${dirs[1]}/out"
   if [ $keep -eq 0 ]; then rm "$input"; fi
 done
+sample_load end
 
+# ---- tables ----
+report load "$work/json"
+report tools "$work/json" "$smoke" "${corpora[@]}"
+report leftovers "$left_json" "$smoke"
+report against "$work/json" "${corpora[@]}"
 report keywords "$kw_json" "$smoke" "${inputs[*]}" "${unlucky[*]}"
 
 if [ $micro -eq 1 ] || [ $smoke -eq 1 ]; then

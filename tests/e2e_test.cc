@@ -1124,6 +1124,62 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
   }
 }
 
+// An extension that climbs out of a folder of its own, d/../x or txt\..\x:
+// Windows resolves the name by its text, so every number names x, and the
+// list of files left from an earlier run ends after the first such name. On
+// Linux the folders p0000.d... are missing, and a backslash is a byte of a
+// name like any other. A run that does not end is ended by the alarm.
+TEST_F(E2eTest, AnExtensionThatClimbsOutOfItsFolderEndsEveryWalk) {
+  const std::string three = "a\nKb\nKc\n";
+  const std::string started = "initializing.\r\nstart\r\n";
+  launch how;
+  how.alarm_seconds = 20;
+  if (!windows_) how.file_size_limit = 1024 * 1024;
+  for (const std::string ext : {"d/../x", "txt\\..\\x"}) {
+    const bool folds = windows_, missing = !windows_ && ext[0] == 'd';
+    const std::string ini = "in.txt\np\nK\n" + ext + "\n";
+    const auto name = [&ext](int i) {
+      return "'p000" + std::to_string(i) + "." + ext + "'";
+    };
+    const std::string refused = "it is " + name(0) + ", a piece of this run";
+    std::vector<told> err;
+    std::string listed = started;
+    tree made = {{"quorle_cut.ini", ini}, {"in.txt", three}};
+    const char* bodies[] = {"a", "Kb", "Kc"};
+    for (int i = 0; i < 3; ++i) {
+      const bool fails = missing || (folds && i > 0);
+      if (fails) {
+        err.push_back({"cannot create " + name(i),
+                       missing ? kNoPath : reason{"", refused.c_str()}});
+      }
+      listed += name(i) + ": " + (i == 0 ? "1" : "2") + " bytes, " +
+                (fails ? "would fail" : "new") + "\r\n";
+      if (!missing && !folds) {
+        made["p000" + std::to_string(i) + "." + ext] = bodies[i];
+      }
+    }
+    if (folds) {
+      listed += name(3) + ": written through " + name(0) + "\r\n";
+      made["x"] = "a";
+    }
+    for (bool dry : {true, false}) {
+      const std::string label = (dry ? "dry run, " : "run, ") + ext;
+      put({{"quorle_cut.ini", ini}, {"in.txt", three}});
+      how.args =
+          dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
+      result r = run_with(how);
+      EXPECT_EQ(r.run.out, dry ? listed + "3 files would be made."
+                               : started + "3 files has made.")
+          << label;
+      EXPECT_EQ(r.run.err, stderr_for(err)) << label;
+      EXPECT_EQ(r.run.status, err.empty() ? 0 : 1) << label;
+      expect_files(
+          label, r,
+          dry ? tree{{"quorle_cut.ini", ini}, {"in.txt", three}} : made);
+    }
+  }
+}
+
 // Piece names that lead elsewhere, as a dry run foresees them and as the
 // run then makes them. A link to a file gives that file the piece and stays
 // a link. Two names of one file take one piece, and the second is refused.
@@ -1247,6 +1303,29 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
         {"sub/p0000.txt", "a"},
         {"sub/p0001.txt", ""},  // the link, to nothing still
         {"sub/p0002.txt", "Kc"}}},
+      // Left from an earlier run: links into what the pieces are written
+      // into, one to a file there, one to a name not made yet.
+      {"leftover links into pieces' files",
+       {{"quorle_cut.ini", ini}, {"in.txt", three}, {"p0001.txt", "old"}},
+       {{"p0003.txt", link_to("p0001.txt")},
+        {"p0004.txt", link_to("p0002.txt")}},
+       started +
+           "'p0000.txt': 1 bytes, new\r\n"
+           "'p0001.txt': 2 bytes, replaces a file of 3 bytes\r\n"
+           "'p0002.txt': 2 bytes, new\r\n"
+           "'p0003.txt': written through 'p0001.txt'\r\n"
+           "'p0004.txt': written through 'p0002.txt'\r\n" +
+           would,
+       {},
+       made,
+       {},
+       {{"quorle_cut.ini", ini},
+        {"in.txt", three},
+        {"p0000.txt", "a"},
+        {"p0001.txt", "Kb"},
+        {"p0002.txt", "Kc"},
+        {"p0003.txt", "Kb"},
+        {"p0004.txt", "Kc"}}},
       {"a FIFO that nobody reads",
        {{"quorle_cut.ini", ini}, {"in.txt", three}},
        {{"p0001.txt", fifo()}},

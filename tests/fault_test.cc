@@ -800,6 +800,104 @@ TEST_F(FaultTest, CreateAndWriteFailuresOfOneReasonAreCountedApart) {
          "initializing.\r\nstart\r\n25 files has made.", err, {});
 }
 
+// quorle_cut > p0003.txt: standard output under the name after the last
+// piece is no file left from an earlier run, and the list goes on past it.
+TEST_F(FaultTest, StandardOutputAfterTheLastPieceIsNotLeftOver) {
+  const std::string started = "initializing.\r\nstart\r\n";
+  for (bool dry : {false, true}) {
+    put({{"quorle_cut.ini", file(ini())},
+         {"in.txt", file("a\nKb\nKc\n")},
+         {"p0004.txt", file("old")}});
+    state before = snapshot();
+    const std::string out =
+        dry ? started +
+                  "'p0000.txt': 7 bytes, new\r\n'p0001.txt': 8 bytes, "
+                  "new\r\n'p0002.txt': 8 bytes, new\r\n'p0004.txt': left "
+                  "from an earlier run\r\n3 files would be made."
+            : started + "3 files has made.";
+    outcome r =
+        run(output_to(dir() + "/p0003.txt"),
+            dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{});
+    pieces made = {{"p0003.txt", text(out)}};
+    if (!dry) {
+      made.insert({{"p0000.txt", text(wrap("a"))},
+                   {"p0001.txt", text(wrap("Kb"))},
+                   {"p0002.txt", text(wrap("Kc"))}});
+    }
+    expect(dry ? "dry run" : "run", before, r, 0, out,
+           "quorle_cut: warning: 1 file left from an earlier run, "
+           "'p0004.txt'\n",
+           made);
+  }
+}
+
+// Another name of piece 0's file that no link shows: p0001.txt bound over
+// it, as root does with mount --bind. Without the right to mount, skipped.
+TEST_F(FaultTest, APieceBoundOverAnEarlierOneIsRefused) {
+  put({{"quorle_cut.ini", file(ini())},
+       {"in.txt", file("a\nKb\nKc\n")},
+       {"p0000.txt", file("old")},
+       {"p0001.txt", file("")}});
+  const std::string bound = dir() + "/p0001.txt";
+  if (mount((dir() + "/p0000.txt").c_str(), bound.c_str(), nullptr, MS_BIND,
+            nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind a file here: " << std::strerror(errno);
+  }
+  struct unmount {
+    std::string at;
+    ~unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount_after{bound};
+  state before = snapshot();
+  outcome r = run();
+  expect("a bind mount", before, r, 1,
+         "initializing.\r\nstart\r\n3 files has made.",
+         "quorle_cut: cannot create 'p0001.txt': it is 'p0000.txt', a piece "
+         "of this run\n",
+         {{"p0000.txt", text(wrap("a"))},
+          {"p0001.txt", text(wrap("a"))},
+          {"p0002.txt", text(wrap("Kc"))}});
+}
+
+// quorle_cut < p0000.txt, p0000.txt a FIFO that another program feeds:
+// piece 0 would go into the run's own standard input, and be lost there,
+// whether the answers came from it or from the settings file.
+TEST_F(FaultTest, StandardInputAFifoNamedAsAPieceIsRefused) {
+  for (bool answered : {true, false}) {
+    tree made = {{"in.txt", file("a\nKb\nKc\n")}, {"p0000.txt", fifo()}};
+    if (!answered) made["quorle_cut.ini"] = file(ini());
+    put(made);
+    state before = snapshot();
+    const std::string fifo_path = dir() + "/p0000.txt";
+    pid_t feeder = fork();
+    if (feeder == 0) {
+      alarm(kAlarmSeconds);
+      const int fd = open(fifo_path.c_str(), O_WRONLY | O_CLOEXEC);
+      const char answers[] = "in.txt p K txt\n";
+      _exit(fd >= 0 && write(fd, answers, sizeof answers - 1) ==
+                           static_cast<ssize_t>(sizeof answers - 1)
+                ? 0
+                : 1);
+    }
+    outcome r = run(input_from(fifo_path));
+    int status = -1;
+    EXPECT_EQ(waitpid(feeder, &status, 0), feeder);
+    EXPECT_EQ(status, 0) << "the program that feeds the FIFO";
+    if (answered) {
+      expect("the answers from a FIFO named as a piece", before, r, 1,
+             "start\r\n3 files has made." + labels(),
+             "quorle_cut: cannot create 'p0000.txt': it is standard input, "
+             "which gave the answers\n",
+             {{"p0001.txt", text("Kb")}, {"p0002.txt", text("Kc")}});
+    } else {
+      expect(
+          "a FIFO named as a piece, unread", before, r, 1,
+          "initializing.\r\nstart\r\n3 files has made.",
+          "quorle_cut: cannot create 'p0000.txt': it is standard input\n",
+          {{"p0001.txt", text(wrap("Kb"))}, {"p0002.txt", text(wrap("Kc"))}});
+    }
+  }
+}
+
 // A piece that is a FIFO with a reader gets every byte, even from a reader
 // slow to take them: once open, the writes wait for it as for any file.
 TEST_F(FaultTest, PieceThatIsAFifoWithASlowReaderGetsEveryByte) {
@@ -1257,45 +1355,44 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
   ASSERT_EQ(chmod(runner.c_str(), 0755), 0);
   ASSERT_EQ(chmod(aside().c_str(), 0755), 0);
   const std::string dry = aside() + "/dry", copy = aside() + "/copy";
+  // Both folders made alike from the recipe; each made writable again
+  // first, so that it can be emptied.
+  const auto make = [&](const random_folder& f, const std::string& root) {
+    quorle_cut_test::walk(root,
+                          [&](const std::string& path, const struct stat& st) {
+                            if (S_ISDIR(st.st_mode))
+                              chmod((root + "/" + path).c_str(), 0777);
+                          });
+    if (access(root.c_str(), F_OK) == 0) {
+      ASSERT_TRUE(quorle_cut_test::remove_below(root)) << root;
+      ASSERT_EQ(rmdir(root.c_str()), 0) << root;
+    }
+    ASSERT_EQ(mkdir(root.c_str(), 0777), 0);
+    for (const auto& m : f.made) {
+      quorle_cut_test::make_entry(root, m.first, m.second);
+      if (m.second.kind == quorle_cut_test::node::kFile) {
+        ASSERT_EQ(chmod((root + "/" + m.first).c_str(), 0666), 0);
+      }
+    }
+    if (as_nobody) {
+      quorle_cut_test::walk(root,
+                            [&](const std::string& path, const struct stat&) {
+                              lchown((root + "/" + path).c_str(), 65534, 65534);
+                            });
+      ASSERT_EQ(lchown(root.c_str(), 65534, 65534), 0);
+    }
+    for (const auto& m : f.modes)
+      chmod((root + "/" + m.first).c_str(), m.second);
+  };
   const unsigned kSeed = 20261225;
   for (unsigned i = 0; i < 250 && !HasFailure(); ++i) {
     std::mt19937 rng(kSeed + i);
     const random_folder f = make_random(&rng);
-    ASSERT_TRUE(std::system(("rm -rf " + dry + " " + copy).c_str()) == 0);
-    ASSERT_EQ(mkdir(dry.c_str(), 0777), 0);
-    for (const auto& m : f.made) {
-      const std::string path = dry + "/" + m.first;
-      switch (m.second.kind) {
-        case quorle_cut_test::node::kFolder:
-          ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
-          break;
-        case quorle_cut_test::node::kLink:
-          ASSERT_EQ(symlink(m.second.data.c_str(), path.c_str()), 0) << path;
-          break;
-        case quorle_cut_test::node::kHardLink:
-          ASSERT_EQ(link((dry + "/" + m.second.data).c_str(), path.c_str()), 0);
-          break;
-        case quorle_cut_test::node::kFifo:
-          ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
-          break;
-        case quorle_cut_test::node::kFile:
-          ASSERT_TRUE(write_file(path, m.second.data)) << path;
-          ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-          break;
-        case quorle_cut_test::node::kSocket:
-          FAIL() << "a random folder holds no socket: " << path;
-      }
-    }
-    if (as_nobody) {
-      quorle_cut_test::walk(dry,
-                            [&](const std::string& path, const struct stat&) {
-                              lchown((dry + "/" + path).c_str(), 65534, 65534);
-                            });
-      ASSERT_EQ(lchown(dry.c_str(), 65534, 65534), 0);
-    }
-    for (const auto& m : f.modes)
-      chmod((dry + "/" + m.first).c_str(), m.second);
+    make(f, dry);
+    make(f, copy);
+    ASSERT_FALSE(HasFatalFailure());
     const state before = quorle_cut_test::describe(dry);
+    const state copied = quorle_cut_test::describe(copy);
     std::string shown = "seed " + std::to_string(kSeed + i) + ", folder:";
     for (const auto& e : before) shown += "\n  " + e.first + ": " + e.second;
     SCOPED_TRACE(shown);
@@ -1309,7 +1406,6 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
     ASSERT_TRUE(d.exited);
     EXPECT_EQ(quorle_cut_test::describe(dry), before)
         << "the dry run changed it";
-    ASSERT_EQ(std::system(("cp -a " + dry + " " + copy).c_str()), 0);
     how.folder = copy;
     how.args = {};
     const outcome r = run_program(how);
@@ -1380,17 +1476,33 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
         EXPECT_EQ(std::to_string(bytes[name].size()), size) << name;
       }
     }
-    // Then what the run leaves, or writes through another name, in order.
+    // Then what the run leaves, or writes through another name, in order;
+    // a name between them leads to a file the run keeps.
     const state after = quorle_cut_test::describe(copy);
+    const auto kept = [&dry](const std::string& name) {
+      struct stat st, in, ini;
+      return stat((dry + "/" + name).c_str(), &st) == 0 &&
+             stat((dry + "/in.txt").c_str(), &in) == 0 &&
+             stat((dry + "/quorle_cut.ini").c_str(), &ini) == 0 &&
+             (st.st_ino == in.st_ino || st.st_ino == ini.st_ino);
+    };
     int next = made;
     for (; at + 1 < lines.size(); ++at, ++next) {
       std::string name, rest;
       ASSERT_TRUE(split_line(lines[at], &name, &rest)) << lines[at];
+      while (name != f.name(next) && kept(f.name(next))) ++next;
       ASSERT_EQ(name, f.name(next));
       if (rest == "left from an earlier run") {
         ASSERT_EQ(before.count(name), 1u) << name;
-        EXPECT_EQ(after.count(name) ? after.at(name) : "gone", before.at(name))
+        EXPECT_EQ(after.count(name) ? after.at(name) : "gone", copied.at(name))
             << name;
+        // It leads to a file that holds no piece, or to nothing.
+        struct stat to;
+        if (stat((dry + "/" + name).c_str(), &to) == 0) {
+          ASSERT_TRUE(S_ISREG(to.st_mode)) << name << " is not left";
+          EXPECT_EQ(read_file(copy + "/" + name), read_file(dry + "/" + name))
+              << name;
+        }
       } else {
         const std::string through = "written through '";
         ASSERT_EQ(rest.compare(0, through.size(), through), 0) << rest;
@@ -1400,13 +1512,40 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
         EXPECT_EQ(read_file(copy + "/" + name), bytes[by]) << name;
       }
     }
-    struct stat left;
-    const std::string beyond = copy + "/" + f.name(next);
-    EXPECT_TRUE(lstat(beyond.c_str(), &left) != 0 || S_ISDIR(left.st_mode) ||
-                S_ISFIFO(left.st_mode))
-        << f.name(next) << " is left, and not told";
+    // The list ends at no name, at what is neither a file nor a link to
+    // nothing, or at a name that leads where the one before it did, in the
+    // same way.
+    const auto facts_of = [&copy](int number, const random_folder& f) {
+      const std::string path = copy + "/" + f.name(number);
+      struct stat st = {}, target = {};
+      if (lstat(path.c_str(), &st) != 0) return std::string("none");
+      if (S_ISLNK(st.st_mode)) {
+        char text[4096];
+        const ssize_t n = readlink(path.c_str(), text, sizeof text);
+        const std::string to = "link to " + std::string(text, n > 0 ? n : 0);
+        if (stat(path.c_str(), &target) != 0) return to;
+        return S_ISREG(target.st_mode)
+                   ? to + ", file " + std::to_string(target.st_ino)
+                   : std::string("none");
+      }
+      return S_ISREG(st.st_mode) ? "file " + std::to_string(st.st_ino)
+                                 : std::string("none");
+    };
+    for (;; ++next) {
+      const std::string beyond = facts_of(next, f);
+      if (beyond == "none" ||
+          (next > made && beyond == facts_of(next - 1, f))) {
+        break;
+      }
+      ASSERT_TRUE(kept(f.name(next)))
+          << f.name(next) << " is left, and not told: " << beyond;
+    }
   }
-  std::system(("chmod -R u+w " + aside()).c_str());
+  quorle_cut_test::walk(aside(),
+                        [&](const std::string& path, const struct stat& st) {
+                          if (S_ISDIR(st.st_mode))
+                            chmod((aside() + "/" + path).c_str(), 0777);
+                        });
 }
 
 // A folder that stops letting files be made during a dry run: the dry run

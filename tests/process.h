@@ -322,6 +322,44 @@ inline node hard_link_to(const std::string& target) {
 // name -> entry, made in name order
 using entries = std::map<std::string, node>;
 
+// Makes the entry `name` below `root`; a hard link names its file from `root`.
+inline void make_entry(const std::string& root, const std::string& name,
+                       const node& entry) {
+  const std::string path = root + "/" + name;
+  switch (entry.kind) {
+    case node::kFolder:
+      ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
+      break;
+    case node::kLink:
+      ASSERT_EQ(symlink(entry.data.c_str(), path.c_str()), 0) << path;
+      break;
+    case node::kHardLink:
+      ASSERT_EQ(link((root + "/" + entry.data).c_str(), path.c_str()), 0)
+          << path;
+      break;
+    case node::kFifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
+      break;
+    case node::kFile:
+      ASSERT_TRUE(write_file(path, entry.data)) << path;
+      break;
+    case node::kSocket: {
+      // Bound, then closed: the name stays, as a server that died leaves
+      // it.
+      struct sockaddr_un at = {};
+      at.sun_family = AF_UNIX;
+      ASSERT_LT(path.size(), sizeof at.sun_path) << path;
+      path.copy(at.sun_path, path.size());
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&at), sizeof at), 0)
+          << path;
+      close(fd);
+      break;
+    }
+  }
+}
+
 // The fixture of the suites that run the built program: it finds the
 // program ($QUORLE_CUT_BINARY, run through $QUORLE_CUT_RUNNER when that is
 // set), makes a temporary folder that holds the working directory of the
@@ -355,40 +393,7 @@ class program_test : public ::testing::Test {
 
   // Makes the entry `name` in the working directory.
   void add(const std::string& name, const node& entry) {
-    const std::string path = dir_ + "/" + name;
-    switch (entry.kind) {
-      case node::kFolder:
-        ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
-        break;
-      case node::kLink:
-        ASSERT_EQ(symlink(entry.data.c_str(), path.c_str()), 0) << path;
-        break;
-      case node::kHardLink:
-        ASSERT_EQ(link((dir_ + "/" + entry.data).c_str(), path.c_str()), 0)
-            << path;
-        break;
-      case node::kFifo:
-        ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
-        break;
-      case node::kFile:
-        ASSERT_TRUE(write_file(path, entry.data)) << path;
-        break;
-      case node::kSocket: {
-        // Bound, then closed: the name stays, as a server that died leaves
-        // it.
-        struct sockaddr_un at = {};
-        at.sun_family = AF_UNIX;
-        ASSERT_LT(path.size(), sizeof at.sun_path) << path;
-        path.copy(at.sun_path, path.size());
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&at), sizeof at),
-                  0)
-            << path;
-        close(fd);
-        break;
-      }
-    }
+    make_entry(dir_, name, entry);
   }
 
   // Every entry of the working directory, described.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 namespace quorle_cut {
@@ -18,19 +17,13 @@ constexpr char kEarlierPiece[] = "it is an earlier piece of this run";
 
 }  // namespace
 
-std::string place_of(const file_facts& found) {
-  if (!found.made_at.empty()) return found.made_at;
-  return "#" + std::to_string(found.id.volume) + ":" +
-         std::to_string(found.id.index);
-}
-
 void piece_guard::keep_run_files(const settings_origin& origin) {
-  every_piece_ = folder_of(name_of_(0)) != folder_of(name_of_(1));
   // A settings file that could not be read is still no piece to empty.
   file_facts facts;
   os_error error;
   if (os_.look_up(origin.file, &facts, &error)) {
-    kept_.push_back({facts.id, "it is the settings file", origin.file.c_str()});
+    kept_.push_back(
+        {facts.id, "it is the settings file", origin.file.c_str(), true});
   }
   // quorle_cut > p0000.txt
   const struct {
@@ -44,15 +37,17 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
       kept_.push_back({facts.id, s.reason});
     }
   }
-  // Standard input that gave the answers cannot be the input too: what it
-  // held is gone into them. quorle_cut < p0000.txt
-  if (!origin.from_file &&
-      os_.standard_stream_facts(standard_stream::kInput, &facts) &&
-      !facts.console &&
-      (facts.kind == file_kind::kFile || facts.kind == file_kind::kFifo)) {
-    answers_ = facts.id;
-    if (facts.kind == file_kind::kFile)
+  // Standard input is no piece: a piece would empty the file fed in, or be
+  // lost in a FIFO that only the run reads (quorle_cut < p0000.txt). When it
+  // gave the answers, whatever it is, it is no input either.
+  if (os_.standard_stream_facts(standard_stream::kInput, &facts) &&
+      !facts.console) {
+    if (!origin.from_file) {
       kept_.push_back({facts.id, kAnswersReason});
+    } else if (facts.kind == file_kind::kFile ||
+               facts.kind == file_kind::kFifo) {
+      kept_.push_back({facts.id, "it is standard input", nullptr, true});
+    }
   }
 }
 
@@ -64,72 +59,76 @@ bool piece_guard::keeps(const file_id& id) const {
 }
 
 refusal piece_guard::admit_input(const file_id& id) {
-  if (answers_ == id) return kAnswersReason;
   // quorle_cut >> in.txt: the run would read back what it writes.
   for (const kept_file& kept : kept_) {
-    if (kept.id == id && kept.name == nullptr) return kept.reason;
+    if (kept.id == id && !kept.may_be_input) return kept.reason;
   }
   kept_.push_back({id, "it is the input file"});
   return std::nullopt;
 }
 
-bool piece_guard::still(const std::string& name, const std::string& place) {
+// Where a name leads to nothing, a dry run knows it by the path an open
+// would make; otherwise by its identity.
+bool piece_guard::leads_to(const std::string& name, const file_facts& found) {
   file_facts facts;
   os_error error;
-  return (os_.look_up(name, &facts, &error) || error.not_found) &&
-         place_of(facts) == place;
+  return os_.look_up(name, &facts, &error) == found.made_at.empty() &&
+         facts.id == found.id && facts.made_at == found.made_at;
+}
+
+std::pair<std::int64_t*, bool> piece_guard::remember(const file_facts& found,
+                                                     std::int64_t number) {
+  if (found.made_at.empty()) {
+    auto at = by_id_.emplace(found.id, number);
+    return {&at.first->second, at.second};
+  }
+  auto at = by_path_.emplace(found.made_at, number);
+  return {&at.first->second, at.second};
 }
 
 refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
+  if (found.reserved_name) return "Windows reserves this name for a device";
+  // What this run's open made is its own, whatever number it was given.
   for (const kept_file& kept : kept_) {
-    if (kept.id == found.id &&
-        (kept.name == nullptr || still(kept.name, place_of(found)))) {
+    if (!found.created && kept.id == found.id &&
+        (kept.name == nullptr || leads_to(kept.name, found))) {
       return kept.reason;
     }
   }
-  if (found.reserved_name) return "Windows reserves this name for a device";
   if (found.kind == file_kind::kSocket) return "it is a socket";
   // What goes into a FIFO or a device is not kept there to be lost.
   if (found.kind != file_kind::kFile) return std::nullopt;
-  if (pieces_.empty() && !every_piece_) {
-    if (!found.is_link && found.links <= 1) return std::nullopt;
-    for (std::int64_t earlier = 0; earlier < number; ++earlier) {
-      file_facts facts;
-      os_error error;
-      // A dry run finds the file of an earlier piece not made yet.
-      if (os_.look_up(name_of_(earlier), &facts, &error)
-              ? facts.kind == file_kind::kFile
-              : error.not_found) {
-        pieces_.emplace(place_of(facts), earlier);
-      }
-    }
-  }
-  auto piece = pieces_.emplace(place_of(found), number);
-  if (piece.second) return std::nullopt;
-  const std::string earlier = name_of_(piece.first->second);
-  // The earlier piece's file is gone, and its number given to this one.
-  if (!still(earlier, place_of(found))) {
-    piece.first->second = number;
+  const auto [piece, first] = remember(found, number);
+  if (first) return std::nullopt;
+  // The earlier piece's file is gone and its number given to this one.
+  const std::string earlier = name_of_(*piece);
+  if (found.created || !leads_to(earlier, found)) {
+    *piece = number;
     return std::nullopt;
   }
   return "it is " + quote_name(earlier) + kPieceOfThisRun;
 }
 
 std::optional<std::int64_t> piece_guard::piece_at(
-    const std::string& place) const {
-  auto piece = pieces_.find(place);
-  if (piece == pieces_.end()) return std::nullopt;
-  return piece->second;
+    const file_facts& found) const {
+  if (found.made_at.empty()) {
+    auto piece = by_id_.find(found.id);
+    if (piece != by_id_.end()) return piece->second;
+  } else {
+    auto piece = by_path_.find(found.made_at);
+    if (piece != by_path_.end()) return piece->second;
+  }
+  return std::nullopt;
 }
 
-void piece_failures::tell(const stream_failure& failed) {
+void piece_failures::add(const stream_failure& failed) {
   if (failed.empty()) return;
   // Alike: the reasons are equal once the file each quotes (from its first
-  // quote mark to its last) is taken out.
+  // quote mark to the last of that kind: 'a', "What's new") is taken out.
   std::string kind = failed.reason;
-  const std::size_t quote = kind.find('\'');
-  if (quote != std::string::npos && kind.rfind('\'') > quote) {
-    kind.erase(quote, kind.rfind('\'') + 1 - quote);
+  const std::size_t quote = kind.find_first_of("'\"");
+  if (quote != std::string::npos && kind.rfind(kind[quote]) > quote) {
+    kind.erase(quote, kind.rfind(kind[quote]) + 1 - quote);
   }
   auto found =
       index_.emplace(std::string(failed.verb) + '\0' + kind, alike_.size());
@@ -175,11 +174,16 @@ std::string written_into(const file_facts& found) {
   }
 }
 
+// Where the last part of a path begins, after its folder's '/' or '\\'.
+std::size_t base_at(const std::string& path) {
+  return path.find_last_of("/\\") + 1;
+}
+
 // " (made as 'p0000')" where the system drops a final full stop or space.
 std::string made_as(const std::string& name, const file_facts& found) {
   if (found.made_at.empty() || found.is_link) return "";
-  const std::size_t base = name.find_last_of("/\\") + 1;
-  const std::size_t made = found.made_at.find_last_of("/\\") + 1;
+  const std::size_t base = base_at(name);
+  const std::size_t made = base_at(found.made_at);
   if (name.compare(base, std::string::npos, found.made_at, made) == 0) {
     return "";
   }
@@ -227,10 +231,10 @@ void piece_sink::end(text_writer& piece) {
   // A counted piece fails only as the run would, for the reason foreseen.
   const bool counted = preview_ != nullptr;
   if (counted) {
-    tell(shown_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
-    if (refused_) failures_.tell({"create", label_, *refused_});
+    list(shown_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
+    if (refused_) failures_.add({"create", label_, *refused_});
   } else {
-    failures_.tell(piece.error());
+    failures_.add(piece.error());
   }
   if (counted ? refused_.has_value()
               : std::string_view(piece.error().verb) == "create") {
@@ -241,41 +245,50 @@ void piece_sink::end(text_writer& piece) {
 left_over piece_sink::find_left_over(std::int64_t next,
                                      const piece_namer& name_of) {
   left_over found_all;
-  std::unordered_set<file_id, file_id_hash> met;
-  for (;; ++next) {
+  file_facts before;  // what the name before led to
+  for (const std::int64_t first = next;; ++next) {
     const std::string name = name_of(next);
     file_facts found;
     os_error error;
-    // Neither the warning nor a dry run's line needs the access check.
-    const bool file = os_.look_up(name, &found, &error, false) &&
-                      found.kind == file_kind::kFile;
+    // The only call of the walk: what a name is, leads to, and where; no
+    // line of the list, nor the warning, needs the access check.
+    const bool exists = os_.look_up(name, &found, &error, false);
+    // In a dry run a piece may make the file yet.
     const std::optional<std::int64_t> piece = piece_in(found);
-    if (piece) {
-      tell(quote_name(name) + ": written through " +
-           quote_name(name_of(*piece)));
-      continue;
+    if (!piece && (exists ? found.kind != file_kind::kFile
+                          : !found.is_link || error.folder)) {
+      return found_all;
     }
-    // A link, or a file of its own: a name Windows reserves leads to the
-    // device, and p0001.d/../x to x, whatever the number.
-    const bool own = file && (found.links > 1 || (!guard_.keeps(found.id) &&
-                                                  met.insert(found.id).second));
-    if (!found.is_link && !own) return found_all;
-    if (found_all.count++ == 0) found_all.first = name;
-    found_all.last = name;
-    tell(quote_name(name) + ": left from an earlier run");
+    // A second hard link, or a name Windows folds into the one before
+    // (p0004.d/../x is x, as p0003.d/../x was): the list would never end.
+    if (next > first && found.id == before.id &&
+        found.is_link == before.is_link &&
+        found.link_target == before.link_target &&
+        found.made_at == before.made_at) {
+      return found_all;
+    }
+    before = found;
+    if (piece) {
+      list(quote_name(name) + ": written through " +
+           quote_name(name_of(*piece)));
+    } else if (!guard_.keeps(found.id)) {
+      if (found_all.count++ == 0) found_all.first = name;
+      found_all.last = name;
+      list(quote_name(name) + ": left from an earlier run");
+    }
   }
 }
 
 std::optional<std::int64_t> piece_sink::piece_in(
     const file_facts& found) const {
-  const std::optional<std::int64_t> piece = guard_.piece_at(place_of(found));
+  const std::optional<std::int64_t> piece = guard_.piece_at(found);
   if (piece && std::binary_search(not_made_.begin(), not_made_.end(), *piece)) {
     return std::nullopt;
   }
   return piece;
 }
 
-void piece_sink::tell(const std::string& line) {
+void piece_sink::list(const std::string& line) {
   if (preview_ != nullptr) preview_->write_names_line(line);
 }
 

@@ -21,9 +21,6 @@ namespace quorle_cut {
 
 using piece_namer = std::function<std::string(std::int64_t number)>;
 
-// Where a name leads, as a key: its file, or the file an open would make.
-std::string place_of(const file_facts& found);
-
 // The one place that decides whether the run may read a file or write a
 // piece into it: never into a file the run keeps (keep_run_files, the input),
 // a device Windows reserves a name for, or another piece of the run.
@@ -39,12 +36,12 @@ class piece_guard {
   refusal admit_input(const file_id& id);
 
   // Whether piece `number` may go into `found`, what its name leads to; from
-  // then on the piece counts as written there.
+  // then on the piece counts as written there. A file this run's open made
+  // is the run's own: it is never refused.
   refusal admit(std::int64_t number, const file_facts& found);
 
-  // The first piece written into `place` (place_of), where pieces are
-  // remembered.
-  std::optional<std::int64_t> piece_at(const std::string& place) const;
+  // The piece counted as written where `found` leads, if any.
+  std::optional<std::int64_t> piece_at(const file_facts& found) const;
 
   // Whether the run keeps the file `id`: no piece may go into it.
   bool keeps(const file_id& id) const;
@@ -57,21 +54,23 @@ class piece_guard {
     file_id id;
     const char* reason;
     const char* name = nullptr;
+    bool may_be_input = false;  // the settings file, unread standard input
   };
 
-  // Whether `name` still leads to `place` (place_of).
-  bool still(const std::string& name, const std::string& place);
+  // Whether `name` leads where `found` does, as the system tells it now.
+  bool leads_to(const std::string& name, const file_facts& found);
+  // The piece remembered where `found` leads, `number` where none was; true
+  // when it is new.
+  std::pair<std::int64_t*, bool> remember(const file_facts& found,
+                                          std::int64_t number);
 
   platform& os_;
   piece_namer name_of_;
   std::vector<kept_file> kept_;
-  std::optional<file_id> answers_;
-  // The place of each piece (place_of) and the first piece there. In one
-  // folder only a link or a hard-linked file can lead one piece into
-  // another's, so until one is met it stays empty and the earlier pieces are
-  // looked up then; pieces in several folders fill it at once.
-  std::unordered_map<std::string, std::int64_t> pieces_;
-  bool every_piece_ = false;
+  // The piece written into each file, by its identity, or in a dry run by
+  // the path an open would make it at.
+  std::unordered_map<file_id, std::int64_t, file_id_hash> by_id_;
+  std::unordered_map<std::string, std::int64_t> by_path_;
 };
 
 // Tells the failures of the pieces. Failures alike in verb and reason (a
@@ -85,7 +84,8 @@ class piece_failures {
 
   explicit piece_failures(const report_fn& report) : report_(report) {}
 
-  void tell(const stream_failure& failed);
+  // Tells a failure, or counts it with those alike.
+  void add(const stream_failure& failed);
   void finish();
 
  private:
@@ -119,9 +119,10 @@ class piece_sink {
   void begin(std::int64_t number, const std::string& name, text_writer& piece);
   void end(text_writer& piece);
 
-  // The files named as piece `next` and on while one follows another: each
-  // one the run leaves (a link to nothing too), or one a piece is written
-  // into through another name, no left-over. A dry run lists each.
+  // The names of piece `next` and on while each is a file or a link to
+  // nothing: what a piece is written into through it is no left-over, nor is
+  // a file the run keeps; a name that leads where the one before it did, in
+  // the same way, ends them. A dry run lists each.
   left_over find_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:
@@ -135,7 +136,7 @@ class piece_sink {
   };
 
   // A line of the dry run's list; nothing in a run.
-  void tell(const std::string& line);
+  void list(const std::string& line);
   // The piece of this run written into what `found` is, if any.
   std::optional<std::int64_t> piece_in(const file_facts& found) const;
 

@@ -140,6 +140,49 @@ TEST(PieceGuard, RefusesWhatMustBeKept) {
        "answers",
        nullptr,
        answered},
+      // quorle_cut < p0000.txt, p0000.txt a FIFO that another program feeds:
+      // piece 0 would go into the run's own standard input.
+      {"the FIFO standard input gave the answers from",
+       [](memory_platform& os) {
+         os.standard_input_data = "in.txt p K txt\n";
+         os.kinds["p0000.txt"] = file_kind::kFifo;
+         os.standard_input_file = "p0000.txt";
+       },
+       {{"p0000.txt", ""}, {"p0001.txt", "Kb"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0000.txt': it is standard input, which gave the "
+       "answers",
+       nullptr,
+       answered},
+      // quorle_cut < p0001.txt, the answers in the settings file.
+      {"a file on standard input that gave no answers",
+       [](memory_platform& os) {
+         os.files["p0001.txt"] = "fed in";
+         os.standard_input_file = "p0001.txt";
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", "fed in"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is standard input"},
+      // Another program removes p0001.txt, a second name of p0000.txt, once
+      // it is open and before it is looked at: one name, one link, and yet
+      // piece 0's file.
+      {"an earlier piece, through a hard link gone before the look",
+       [](memory_platform& os) {
+         os.files["p0000.txt"] = "old";
+         os.same_file["p0001.txt"] = "p0000.txt";
+         os.link_count["p0000.txt"] = 2;
+         os.fault["p0001.txt"].gone_after_open = true;
+       },
+       {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is 'p0000.txt', a piece of this run"},
+      // Another program saves p0000.txt anew, and p0001.txt is made with the
+      // number piece 0's file had: p0002.txt, a link to p0001.txt, is piece
+      // 1's file, not piece 0's.
+      {"a later piece that took an earlier one's file number, through a link",
+       [](memory_platform& os) {
+         os.fault["p0001.txt"].saved_by_rename = "p0000.txt";
+         os.symbolic_links["p0002.txt"] = "p0001.txt";
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}},
+       "cannot create 'p0002.txt': it is 'p0001.txt', a piece of this run"},
       // quorle_cut >> in.txt: no piece would be safe from the run's reading.
       {"the input, as standard output",
        [](memory_platform& os) { os.standard_output_file = "in.txt"; },
@@ -243,8 +286,8 @@ TEST(PieceGuard, TakesWhatNeedNotBeKept) {
        [](memory_platform& os) {
          os.fault["p0001.txt"].saved_by_rename = kSettingsFile;
        }},
-      // The pieces are remembered once a link is met; then another program
-      // saves the first piece anew.
+      // Another program saves the first piece anew, and a later piece is
+      // made with the number its file had.
       {"an earlier piece's number, freed and given to a later piece",
        [](memory_platform& os) {
          os.files["p0000.txt"] = "old";
@@ -262,91 +305,124 @@ TEST(PieceGuard, TakesWhatNeedNotBeKept) {
   }
 }
 
+// Only pieces may not go into the settings file: named as the input, it is
+// cut like any other.
+TEST(PieceGuard, CutsTheSettingsFileNamedAsTheInput) {
+  const std::string ini = "quorle_cut.ini\np\nK\ntxt\n";
+  outcome r =
+      run_with([&ini](memory_platform& os) { os.files[kSettingsFile] = ini; });
+  EXPECT_EQ(r.after, (files{{kSettingsFile, ini},
+                            {"in.txt", kInput},
+                            {"p0000.txt", "quorle_cut.inip"},
+                            {"p0001.txt", "Ktxt"}}));
+  EXPECT_EQ(r.out, "initializing.\r\nstart\r\n2 files has made.");
+  EXPECT_TRUE(r.reports.empty());
+}
+
 // One failure met by every piece is told ten times, then counted, and the
 // count told at the end; failures of another kind are folded on their own,
-// in the order they first came.
-TEST(PieceFailures, TheSameFailureIsToldTenTimesThenCounted) {
-  std::string input;
-  for (int i = 0; i < 29; ++i) input += "K\n";
-  outcome r = run_with([&input](memory_platform& os) {
-    os.files["in.txt"] = input;
-    for (int i = 0; i < 30; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "p%04d.txt", i);
-      if (i % 2 == 0) {
-        os.fault[name].create_fails = "No such file or directory";
-      } else if (i < 26) {
-        os.fault[name].write_limit = 0;
-      }
-    }
-  });
-  std::vector<std::string> want;
+// in the order they first came. Failures are alike in verb and reason both,
+// the file a reason quotes aside (from its first quote mark to its last):
+// refusals that each name another earlier piece are alike all the same.
+TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
+  const auto name = [](const std::string& prefix, int i) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", i);
+    return prefix + digits + ".txt";
+  };
+  // Creates that fail and writes that fail, one after the other.
+  std::vector<std::string> twenty;
   for (int i = 0; i < 20; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "p%04d.txt", i);
-    want.push_back(
-        std::string("cannot ") + (i % 2 == 0 ? "create '" : "write '") + name +
-        "': " +
-        (i % 2 == 0 ? "No such file or directory" : "No space left on device"));
+    twenty.push_back(
+        i % 2 == 0
+            ? "cannot create '" + name("p", i) + "': No such file or directory"
+            : "cannot write '" + name("p", i) + "': No space left on device");
   }
-  want.push_back(
+  twenty.push_back(
       "5 more pieces could not be created: No such file or directory (the "
       "last 'p0028.txt')");
-  want.push_back(
+  twenty.push_back(
       "3 more pieces could not be written: No space left on device (the last "
       "'p0025.txt')");
-  EXPECT_EQ(r.reports, want);
-  EXPECT_EQ(r.out, "initializing.\r\nstart\r\n30 files has made.");
-  EXPECT_EQ(r.after.at("p0027.txt"), "K");
-}
-
-// Failures are alike only in verb and reason both: a create and a write
-// that fail for the same reason are counted apart, each with its own verb.
-TEST(PieceFailures, TheSameReasonWithAnotherVerbIsAnotherFailure) {
-  std::string input;
-  for (int i = 0; i < 23; ++i) input += "K\n";
-  outcome r = run_with([&input](memory_platform& os) {
-    os.files["in.txt"] = input;
-    for (int i = 0; i < 24; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "p%04d.txt", i);
-      if (i % 2 == 0) {
-        os.fault[name].create_fails = "No space left on device";
-      } else {
-        os.fault[name].write_limit = 0;
+  const struct {
+    const char* label;
+    std::string prefix;
+    int pieces;
+    std::function<void(memory_platform&, int i, const std::string& name)>
+        fault;  // of piece i
+    std::size_t told;
+    std::vector<std::string> last;  // the last reports, or all of them
+    const char* whole = nullptr;    // a piece written all the same
+  } cases[] = {
+      {"creates and writes that fail, each for one reason", "p", 30,
+       [](memory_platform& os, int i, const std::string& piece) {
+         if (i % 2 == 0) {
+           os.fault[piece].create_fails = "No such file or directory";
+         } else if (i < 26) {
+           os.fault[piece].write_limit = 0;
+         }
+       },
+       22, twenty, "p0027.txt"},
+      {"the same reason with another verb",
+       "p",
+       24,
+       [](memory_platform& os, int i, const std::string& piece) {
+         if (i % 2 == 0) {
+           os.fault[piece].create_fails = "No space left on device";
+         } else {
+           os.fault[piece].write_limit = 0;
+         }
+       },
+       22,
+       {"2 more pieces could not be created: No space left on device (the "
+        "last 'p0022.txt')",
+        "2 more pieces could not be written: No space left on device (the "
+        "last 'p0023.txt')"}},
+      {"refusals as earlier pieces, whatever piece they name",
+       "p",
+       24,
+       [&name](memory_platform& os, int i, const std::string& piece) {
+         if (i % 2 == 1) os.symbolic_links[piece] = name("p", i - 1);
+       },
+       11,
+       {"cannot create 'p0019.txt': it is 'p0018.txt', a piece of this run",
+        "2 more pieces could not be created: it is an earlier piece of this "
+        "run (the last 'p0023.txt')"}},
+      // The quoted piece runs to the last quote mark, not to the second.
+      {"refusals as earlier pieces whose names hold a quote mark",
+       "Bob's ",
+       24,
+       [&name](memory_platform& os, int i, const std::string& piece) {
+         if (i % 2 == 1) os.symbolic_links[piece] = name("Bob's ", i - 1);
+       },
+       11,
+       {"cannot create " + quote_name(name("Bob's ", 19)) + ": it is " +
+            quote_name(name("Bob's ", 18)) + ", a piece of this run",
+        "2 more pieces could not be created: it is an earlier piece of this "
+        "run (the last " +
+            quote_name(name("Bob's ", 23)) + ")"}},
+  };
+  for (const auto& c : cases) {
+    outcome r = run_with([&](memory_platform& os) {
+      os.files[kSettingsFile] = "in.txt\n" + c.prefix + "\nK\ntxt\n";
+      os.files["in.txt"].clear();
+      for (int i = 0; i < c.pieces; ++i) {
+        if (i > 0) os.files["in.txt"] += "K\n";
+        c.fault(os, i, name(c.prefix, i));
       }
+    });
+    ASSERT_EQ(r.reports.size(), c.told) << c.label;
+    EXPECT_EQ(std::vector<std::string>(r.reports.end() - c.last.size(),
+                                       r.reports.end()),
+              c.last)
+        << c.label;
+    EXPECT_EQ(r.out, "initializing.\r\nstart\r\n" + std::to_string(c.pieces) +
+                         " files has made.")
+        << c.label;
+    if (c.whole != nullptr) {
+      EXPECT_EQ(r.after.at(c.whole), "K") << c.label;
     }
-  });
-  ASSERT_EQ(r.reports.size(), 22u);
-  EXPECT_EQ(r.reports[20],
-            "2 more pieces could not be created: No space left on device (the "
-            "last 'p0022.txt')");
-  EXPECT_EQ(r.reports[21],
-            "2 more pieces could not be written: No space left on device (the "
-            "last 'p0023.txt')");
-}
-
-// Refusals that name each another earlier piece are alike all the same:
-// counted after ten, and the count tells what they share.
-TEST(PieceFailures, RefusalsAsEarlierPiecesFoldWhateverPieceTheyName) {
-  std::string input;
-  for (int i = 0; i < 23; ++i) input += "K\n";
-  outcome r = run_with([&input](memory_platform& os) {
-    os.files["in.txt"] = input;
-    for (int i = 1; i < 24; i += 2) {
-      char name[16], earlier[16];
-      std::snprintf(name, sizeof name, "p%04d.txt", i);
-      std::snprintf(earlier, sizeof earlier, "p%04d.txt", i - 1);
-      os.symbolic_links[name] = earlier;
-    }
-  });
-  ASSERT_EQ(r.reports.size(), 11u);
-  EXPECT_EQ(
-      r.reports[9],
-      "cannot create 'p0019.txt': it is 'p0018.txt', a piece of this run");
-  EXPECT_EQ(r.reports[10],
-            "2 more pieces could not be created: it is an earlier piece of "
-            "this run (the last 'p0023.txt')");
+  }
 }
 
 // Memory that runs out is told in one line that names what was being read,
@@ -424,52 +500,125 @@ TEST(DryRun, SizesAreThoseOfTheRunWhateverTheBlockSize) {
   }
 }
 
-// Only files are left from an earlier run: the list ends at the first
-// number whose name leads to no file, or to a FIFO or a device (a name
-// that Windows keeps for a device leads to it whatever the number).
-TEST(DryRun, FilesLeftFromAnEarlierRunEndAtAnythingElse) {
-  outcome r = run_with(
-      [](memory_platform& os) {
-        os.files["p0003.txt"] = "old";
-        os.kinds["p0004.txt"] = file_kind::kDevice;
-        os.files["p0005.txt"] = "not next";
-      },
-      run_mode::kDryRun);
-  EXPECT_EQ(r.out,
-            dry("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
-                "'p0001.txt': 2 bytes, new\r\n'p0002.txt': 2 bytes, new\r\n"
-                "'p0003.txt': left from an earlier run\r\n3 files would be "
-                "made."));
-  EXPECT_TRUE(r.reports.empty());
-}
-
-// A name after the last piece that leads to a file the run keeps, or to one
-// already listed (Windows takes p0001.d/../x for x whatever the number), is
-// no file of an earlier run, and the list ends there.
-TEST(DryRun, FilesLeftFromAnEarlierRunAreFilesOfTheirOwn) {
+// The names after the last piece that the dry run lists, and the run's
+// warning counts, follow one rule: they go on while each is a file or a link
+// to nothing; a name a piece is written into is listed as such and not
+// counted; a file the run keeps is skipped; and a name that leads where the
+// one before it did, in the same way, ends them (a second hard link, or
+// Windows taking p0004.d/../x for x as it took p0003.d/../x).
+TEST(DryRun, FilesLeftFromAnEarlierRunFollowOneRule) {
+  const std::string kNew =
+      "'p0000.txt': 1 bytes, new\r\n'p0001.txt': 2 bytes, new\r\n"
+      "'p0002.txt': 2 bytes, new\r\n";
+  const std::string left = ": left from an earlier run\r\n";
   const struct {
     const char* label;
     std::function<void(memory_platform&)> arrange;
-    std::string left;
+    std::string listed;   // after the pieces
+    std::string warning;  // of the run and the dry run alike
+    std::string pieces = "";
   } cases[] = {
-      {"a name of the settings file",
-       [](memory_platform& os) { os.same_file["p0003.txt"] = kSettingsFile; },
-       ""},
+      {"a file, then a device",
+       [](memory_platform& os) {
+         os.files["p0003.txt"] = "old";
+         os.kinds["p0004.txt"] = file_kind::kDevice;
+         os.files["p0005.txt"] = "not next";
+       },
+       "'p0003.txt'" + left, "1 file left from an earlier run, 'p0003.txt'"},
+      {"a name of the settings file, then a file",
+       [](memory_platform& os) {
+         os.same_file["p0003.txt"] = kSettingsFile;
+         os.files["p0004.txt"] = "old";
+       },
+       "'p0004.txt'" + left, "1 file left from an earlier run, 'p0004.txt'"},
+      // quorle_cut > p0003.txt
+      {"standard output, then a file",
+       [](memory_platform& os) {
+         os.files["p0003.txt"] = "";
+         os.standard_output_file = "p0003.txt";
+         os.files["p0004.txt"] = "old";
+       },
+       "'p0004.txt'" + left, "1 file left from an earlier run, 'p0004.txt'"},
       {"a second name of a file listed",
        [](memory_platform& os) {
          os.files["p0003.txt"] = "old";
          os.same_file["p0004.txt"] = "p0003.txt";
+         os.files["p0005.txt"] = "not next";
        },
-       "'p0003.txt': left from an earlier run\r\n"},
+       "'p0003.txt'" + left, "1 file left from an earlier run, 'p0003.txt'"},
+      {"a link to the next name, a file",
+       [](memory_platform& os) {
+         os.symbolic_links["p0003.txt"] = "p0004.txt";
+         os.files["p0004.txt"] = "old";
+       },
+       "'p0003.txt'" + left + "'p0004.txt'" + left,
+       "2 files left from an earlier run, 'p0003.txt' to 'p0004.txt'"},
+      {"a link to nothing",
+       [](memory_platform& os) { os.symbolic_links["p0003.txt"] = "gone.txt"; },
+       "'p0003.txt'" + left, "1 file left from an earlier run, 'p0003.txt'"},
+      {"a link to a folder",
+       [](memory_platform& os) {
+         os.kinds["d"] = file_kind::kFolder;
+         os.symbolic_links["p0003.txt"] = "d";
+         os.files["p0004.txt"] = "not next";
+       },
+       "", ""},
+      {"a link to a FIFO",
+       [](memory_platform& os) {
+         os.kinds["fifo"] = file_kind::kFifo;
+         os.symbolic_links["p0003.txt"] = "fifo";
+         os.files["p0004.txt"] = "not next";
+       },
+       "", ""},
+      {"a link into a piece's file",
+       [](memory_platform& os) {
+         os.files["p0001.txt"] = "old";
+         os.symbolic_links["p0003.txt"] = "p0001.txt";
+       },
+       "'p0003.txt': written through 'p0001.txt'\r\n", "",
+       "'p0000.txt': 1 bytes, new\r\n"
+       "'p0001.txt': 2 bytes, replaces a file of 3 bytes\r\n"
+       "'p0002.txt': 2 bytes, new\r\n"},
+      {"a link to the name of a piece not made yet",
+       [](memory_platform& os) {
+         os.symbolic_links["p0003.txt"] = "p0002.txt";
+         os.files["p0004.txt"] = "old";
+       },
+       "'p0003.txt': written through 'p0002.txt'\r\n'p0004.txt'" + left,
+       "1 file left from an earlier run, 'p0004.txt'"},
+      {"every later name a name of piece 0's file",
+       [](memory_platform& os) {
+         for (const char* name : {"p0003.txt", "p0004.txt", "p0005.txt"}) {
+           os.same_file[name] = "p0000.txt";
+         }
+       },
+       "'p0003.txt': written through 'p0000.txt'\r\n", ""},
   };
   for (const auto& c : cases) {
-    outcome r = run_with(c.arrange, run_mode::kDryRun);
-    EXPECT_EQ(r.out,
-              dry("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
-                  "'p0001.txt': 2 bytes, new\r\n'p0002.txt': 2 bytes, new\r\n" +
-                  c.left + "3 files would be made."))
-        << c.label;
-    EXPECT_TRUE(r.reports.empty()) << c.label;
+    for (run_mode mode : {run_mode::kCut, run_mode::kDryRun}) {
+      memory_platform os;
+      os.files = {{kSettingsFile, kIni}, {"in.txt", kInput}};
+      c.arrange(os);
+      std::vector<std::string> reports, warnings;
+      run(os,
+          {[&](const std::string& m) { reports.push_back(m); },
+           [&](const std::string& m) { warnings.push_back(m); }},
+          kFileBlock, mode);
+      const std::string label =
+          std::string(c.label) + (mode == run_mode::kDryRun ? ", dry run" : "");
+      if (mode == run_mode::kDryRun) {
+        EXPECT_EQ(os.standard_output_data,
+                  dry("initializing.\r\nstart\r\n" +
+                      (c.pieces.empty() ? kNew : c.pieces) + c.listed +
+                      "3 files would be made."))
+            << label;
+      }
+      EXPECT_EQ(warnings, c.warning.empty()
+                              ? std::vector<std::string>{}
+                              : std::vector<std::string>{c.warning})
+          << label;
+      EXPECT_TRUE(reports.empty()) << label;
+    }
   }
 }
 

@@ -75,7 +75,7 @@ class program_run {
     values_ = settings();
     if (making_) {
       piece_.close();
-      failures_.tell(piece_.error());
+      failures_.add(piece_.error());
     }
     report_(reading_.empty() ? "out of memory"
                              : "out of memory while reading " + reading_);

@@ -243,6 +243,9 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
   }
   *facts = facts_of(name);
   if (facts->reserved_name) return nullptr;
+  if (f.gone_after_open && same_file.erase(name) != 0) {
+    facts->links = --link_count[file];
+  }
   if (!fault[file].write_denied.empty()) {
     error->reason = fault[file].write_denied;
     return nullptr;
@@ -274,6 +277,7 @@ bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
   }
   if (facts->kind == file_kind::kFolder) {
     error->reason = kFolder;
+    error->folder = true;
     return false;
   }
   return true;

@@ -69,6 +69,9 @@ class memory_platform : public platform {
     // this name by a rename (as an editor does): that file gets a new number,
     // and the one it had is freed and given to the file created here.
     std::string saved_by_rename;
+    // This name, a hard link of another, is removed by another program just
+    // after the open for writing, before the open file is looked at.
+    bool gone_after_open = false;
   };
   std::map<std::string, faults> fault;  // by file name
 

@@ -48,8 +48,6 @@ void text_writer::open(platform& os, const std::string& name,
   }
   if (refused) {
     file_.reset();
-    // What this open made, and nothing was written into, goes again.
-    if (found.created) os.remove(name, &error);
     fail("create", *refused);
     return;
   }

@@ -38,8 +38,7 @@ class text_writer {
   ~text_writer();
 
   // Creates the named file, or empties it; when `check` refuses what the open
-  // found, the file is left as it was (a file the open made is removed) and
-  // the open fails with its reason.
+  // found, the file is left as it was, and the open fails with its reason.
   // What the writer was open on is closed first, its failure not kept.
   void open(platform& os, const std::string& name,
             const file_check& check = nullptr);

@@ -122,17 +122,18 @@ TEST(TextWriter, NeverEmptiesAFileTheCheckRefuses) {
             "cannot create './in.txt': it is the input file");
 }
 
-// A refused open leaves no file that was not there before it: one it made
-// is removed, one that was there stays.
-TEST(TextWriter, ARefusedOpenRemovesOnlyTheFileItMade) {
+// A refused open removes nothing by name: a name can lead to another's file
+// by the time it is removed. The guard never refuses what an open made.
+TEST(TextWriter, ARefusedOpenRemovesNothing) {
   memory_platform os;
   os.files["there"] = "";
   const auto refuse = [](const file_facts&) -> refusal { return "no"; };
   text_writer writer;
   writer.open(os, "made", refuse);
   writer.open(os, "there", refuse);
-  EXPECT_EQ(os.files, (std::map<std::string, std::string>{{"there", ""}}));
-  EXPECT_EQ(os.removed, std::vector<std::string>{"made"});
+  EXPECT_EQ(os.files,
+            (std::map<std::string, std::string>{{"made", ""}, {"there", ""}}));
+  EXPECT_TRUE(os.removed.empty());
 }
 
 }  // namespace
