@@ -1168,7 +1168,7 @@ TEST_F(E2eTest, AnExtensionThatClimbsOutOfItsFolderEndsEveryWalk) {
       how.args =
           dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
       result r = run_with(how);
-      EXPECT_EQ(r.run.out, dry ? listed + "3 files would be made."
+      EXPECT_EQ(r.run.out, dry ? this->listed(listed + "3 files would be made.")
                                : started + "3 files has made.")
           << label;
       EXPECT_EQ(r.run.err, stderr_for(err)) << label;

@@ -810,10 +810,12 @@ TEST_F(FaultTest, StandardOutputAfterTheLastPieceIsNotLeftOver) {
          {"p0004.txt", file("old")}});
     state before = snapshot();
     const std::string out =
-        dry ? started +
-                  "'p0000.txt': 7 bytes, new\r\n'p0001.txt': 8 bytes, "
-                  "new\r\n'p0002.txt': 8 bytes, new\r\n'p0004.txt': left "
-                  "from an earlier run\r\n3 files would be made."
+        dry ? quorle_cut_test::listed(
+                  started +
+                      "'p0000.txt': 7 bytes, new\r\n'p0001.txt': 8 bytes, "
+                      "new\r\n'p0002.txt': 8 bytes, new\r\n'p0004.txt': left "
+                      "from an earlier run\r\n3 files would be made.",
+                  "\n")
             : started + "3 files has made.";
     outcome r =
         run(output_to(dir() + "/p0003.txt"),
