@@ -12,8 +12,23 @@ namespace quorle_cut {
 namespace {
 
 constexpr char kValueEnd = '%';
-
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The first four values in the order of the file's lines and of the
+// questions, with the question and the value's name in a message.
+struct first_value {
+  const char* question;
+  const char* name;
+  std::string settings::*field;
+};
+const first_value kFirstFour[] = {
+    {"input file:", "the input file", &settings::input_file},
+    {"output file:", "the piece prefix", &settings::output_file},
+    {"cut-keyword:", "the keyword", &settings::cut_keyword},
+    // "output-file" and the Shift-JIS bytes of the word for extension.
+    {"output-file\x8A\x67\x92\xA3\x8E\x71:", "the extension",
+     &settings::output_ext},
+};
 
 // The first byte at or after `at` that is not ASCII, or the end: eight bytes
 // at a time, so that a keyword of many MiB goes at the speed of memory.
@@ -56,12 +71,11 @@ bool is_utf8(std::string_view text) {
 
 // Without a byte order mark: lines 1 to 4 are UTF-8, not ASCII alone.
 bool looks_like_utf8(const settings& values) {
-  const std::string* lines[] = {&values.input_file, &values.output_file,
-                                &values.cut_keyword, &values.output_ext};
   bool ascii = true;
-  for (const std::string* line : lines) {
-    if (skip_ascii(*line, 0) == line->size()) continue;
-    if (!is_utf8(*line)) return false;
+  for (const first_value& value : kFirstFour) {
+    const std::string& line = values.*value.field;
+    if (skip_ascii(line, 0) == line.size()) continue;
+    if (!is_utf8(line)) return false;
     ascii = false;
   }
   return !ascii;
@@ -92,16 +106,11 @@ std::size_t wide_text(std::string_view head) {
 
 // "the piece prefix and the extension": the first four values that are empty.
 std::string empty_values(const settings& values) {
-  const std::pair<const char*, const std::string*> named[] = {
-      {"the input file", &values.input_file},
-      {"the piece prefix", &values.output_file},
-      {"the keyword", &values.cut_keyword},
-      {"the extension", &values.output_ext}};
   std::string list, last;
-  for (const auto& value : named) {
-    if (!value.second->empty()) continue;
+  for (const first_value& value : kFirstFour) {
+    if (!(values.*value.field).empty()) continue;
     if (!last.empty()) list += (list.empty() ? "" : ", ") + last;
-    last = value.first;
+    last = value.name;
   }
   return list.empty() ? last : list + " and " + last;
 }
@@ -113,11 +122,9 @@ struct file_shape {
 
 // Every read runs: past the end of the file each stores an empty text.
 file_shape read_values(text_reader& file, settings* values) {
-  std::string* lines[] = {&values->input_file, &values->output_file,
-                          &values->cut_keyword, &values->output_ext};
   file_shape shape;
-  for (std::string* line : lines) {
-    file.read_until(line, kLf);
+  for (const first_value& value : kFirstFour) {
+    file.read_until(&(values->*value.field), kLf);
     if (!file.failed()) ++shape.lines;
     file.read_char();
   }
@@ -188,6 +195,24 @@ void take_typed_answers(platform& os, const messages& to, settings* values,
           std::to_string(os.code_page()) + " cannot hold");
 }
 
+// Asks for the first four values, one word each, on the console; returns
+// how many were given before standard input ended.
+int prompt_settings(console& con, settings* values) {
+  int given = 0;
+  for (const first_value& value : kFirstFour) {
+    std::string& answer = values->*value.field;
+    con.prompt_out.write_text(value.question);
+    con.read_word(&answer);
+    if (!answer.empty()) ++given;
+  }
+  return given;
+}
+
+void say_initialized(console& con) {
+  con.console_out.write_text("initializing.");
+  con.console_out.end_line();
+}
+
 }  // namespace
 
 settings_loader::settings_loader(platform& os, console& con,
@@ -195,11 +220,6 @@ settings_loader::settings_loader(platform& os, console& con,
     : os_(os), con_(con), named_(named) {
   file_.open(os, named.value_or(kSettingsFile));
   opened_ = !file_.failed();
-}
-
-void settings_loader::say_initialized() {
-  con_.console_out.write_text("initializing.");
-  con_.console_out.end_line();
 }
 
 settings settings_loader::load(const messages& to, settings_origin* origin) {
@@ -211,10 +231,10 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
     try {
       read_file(os_, file_, to, &values, origin);
     } catch (const std::bad_alloc&) {
-      say_initialized();
+      say_initialized(con_);
       throw;
     }
-    say_initialized();
+    say_initialized(con_);
     return values;
   }
   if (named_ || !file_.not_found()) {
@@ -242,26 +262,6 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
     to.warn(gave);
   }
   return values;
-}
-
-int prompt_settings(console& con, settings* values) {
-  struct question {
-    const char* label;
-    std::string* field;
-  } questions[] = {
-      {"input file:", &values->input_file},
-      {"output file:", &values->output_file},
-      {"cut-keyword:", &values->cut_keyword},
-      // "output-file" and the Shift-JIS bytes of the word for extension.
-      {"output-file\x8A\x67\x92\xA3\x8E\x71:", &values->output_ext},
-  };
-  int given = 0;
-  for (const question& q : questions) {
-    con.prompt_out.write_text(q.label);
-    con.read_word(q.field);
-    if (!q.field->empty()) ++given;
-  }
-  return given;
 }
 
 }  // namespace quorle_cut
