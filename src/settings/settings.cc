@@ -115,44 +115,40 @@ std::string empty_values(const settings& values) {
   return list.empty() ? last : list + " and " + last;
 }
 
-struct file_shape {
+// Returns how many of lines 1 to 4 the file holds. Every read runs: past the
+// end of the file each stores an empty text.
+int read_values(text_reader& file, settings* values, bool* header_ended) {
   int lines = 0;
-  bool header_ended = false;
-};
-
-// Every read runs: past the end of the file each stores an empty text.
-file_shape read_values(text_reader& file, settings* values) {
-  file_shape shape;
   for (const first_value& value : kFirstFour) {
     file.read_until(&(values->*value.field), kLf);
-    if (!file.failed()) ++shape.lines;
+    if (!file.failed()) ++lines;
     file.read_char();
   }
   file.read_until(&values->header, kValueEnd);
-  shape.header_ended = !file.at_end();
+  *header_ended = !file.at_end();
   file.read_char();
   file.read_until(&values->footer, kValueEnd);
-  return shape;
+  return lines;
 }
 
-void read_file(platform& os, text_reader& file, const messages& to,
-               settings* values, settings_origin* origin) {
+// False when a failure it told leaves the values unfit to cut with.
+bool read_file(platform& os, text_reader& file, const messages& to,
+               settings* values) {
   constexpr std::size_t kFirstLine = 512;  // enough to tell UTF-16 by
   std::string_view head = file.peek(kFirstLine);
   if (const std::size_t width = wide_text(head)) {
-    origin->usable = false;
     to.fail(failure("read", file.label(),
                     "it is UTF-" + std::to_string(8 * width) +
                         " text; save it as UTF-8 text"));
-    return;
+    return false;
   }
   const bool marked = head.substr(0, kUtf8Mark.size()) == kUtf8Mark;
   if (marked) file.consume(kUtf8Mark.size());
-  const file_shape shape = read_values(file, values);
+  bool header_ended = false;
+  const int lines = read_values(file, values, &header_ended);
   if (!file.error().empty()) {
-    origin->usable = false;
     to.fail(file.error());
-    return;
+    return false;
   }
   const bool utf8 = !marked && looks_like_utf8(*values);
   const unsigned page = os.code_page();
@@ -165,18 +161,18 @@ void read_file(platform& os, text_reader& file, const messages& to,
     os.use_utf8_names(true);
   }
   const std::string ends =
-      file.label() + " ends at line " + std::to_string(shape.lines);
+      file.label() + " ends at line " + std::to_string(lines);
   // An empty file names no input, which the cut tells.
-  if (shape.lines > 0 && shape.lines < 3) {
-    origin->usable = false;
+  if (lines > 0 && lines < 3) {
     to.fail("cannot cut: " + ends + ", before the keyword");
-  } else if (shape.lines == 3) {
-    to.warn(ends + ": the extension is empty");
+    return false;
   }
-  if (!shape.header_ended && !values->header.empty()) {
+  if (lines == 3) to.warn(ends + ": the extension is empty");
+  if (!header_ended && !values->header.empty()) {
     to.warn("the header in " + file.label() +
             " has no closing '%': it runs to the end of the file");
   }
+  return true;
 }
 
 // Names typed at a console of characters reach the system as UTF-8 text; the
@@ -229,7 +225,7 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
   if (opened_) {
     origin->from_file = true;
     try {
-      read_file(os_, file_, to, &values, origin);
+      origin->usable = read_file(os_, file_, to, &values);
     } catch (const std::bad_alloc&) {
       say_initialized(con_);
       throw;
