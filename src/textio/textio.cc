@@ -21,9 +21,7 @@ std::string quote_name(std::string_view name) {
     } else if (c == '\t' || c == kLf || c == kCr) {
       out += c == '\t' ? "\\t" : c == kLf ? "\\n" : "\\r";
     } else {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xf];
+      out += {'\\', 'x', kHex[b >> 4], kHex[b & 0xf]};
     }
   }
   out += quote;
