@@ -153,9 +153,7 @@ class program_run {
 
 std::string piece_name(const settings& values, std::int64_t number) {
   std::string digits = std::to_string(number);
-  if (digits.size() < kPieceDigits) {
-    digits.insert(0, kPieceDigits - digits.size(), '0');
-  }
+  while (digits.size() < kPieceDigits) digits.insert(0, 1, '0');
   return values.output_file + digits + "." + values.output_ext;
 }
 
