@@ -88,16 +88,14 @@ std::size_t wide_text(std::string_view head) {
   const std::string_view line = head.substr(0, lf);
   const bool big_endian = !line.empty() && line[0] == '\0';
   for (std::size_t width : {4, 2}) {
-    const std::string_view mark = head.substr(0, width);
-    if (mark == std::string_view("\xFF\xFE\0\0", width) ||
-        mark == std::string_view("\0\0\xFE\xFF", 4).substr(4 - width)) {
-      return width;
-    }
     const std::size_t ascii = big_endian ? width - 1 : 0;  // its place
     std::size_t i = 0;
     while (i < line.size() && (line[i] == '\0') != (i % width == ascii)) ++i;
-    if (i == line.size() && line.size() >= width &&
-        line.size() % width == (lf != std::string_view::npos ? ascii : 0)) {
+    const std::string_view mark = head.substr(0, width);
+    if (mark == std::string_view("\xFF\xFE\0\0", width) ||
+        mark == std::string_view("\0\0\xFE\xFF", 4).substr(4 - width) ||
+        (i == line.size() && line.size() >= width &&
+         line.size() % width == (lf != std::string_view::npos ? ascii : 0))) {
       return width;
     }
   }
