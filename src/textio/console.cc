@@ -10,7 +10,6 @@ namespace {
 constexpr std::size_t kConsoleOutBuffer = 512;
 constexpr std::size_t kPromptOutBuffer = 4096;
 constexpr std::size_t kStandardInputBlock = 4096;
-
 constexpr std::string_view kSpaces = " \t\n\v\f\r";
 
 bool is_console(platform& os, standard_stream which) {
