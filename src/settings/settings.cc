@@ -12,8 +12,23 @@ namespace quorle_cut {
 namespace {
 
 constexpr char kValueEnd = '%';
-
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The first four values in the order of the file's lines and of the
+// questions, with the question and the value's name in a message.
+struct first_value {
+  const char* question;
+  const char* name;
+  std::string settings::*field;
+};
+const first_value kFirstFour[] = {
+    {"input file:", "the input file", &settings::input_file},
+    {"output file:", "the piece prefix", &settings::output_file},
+    {"cut-keyword:", "the keyword", &settings::cut_keyword},
+    // "output-file" and the Shift-JIS bytes of the word for extension.
+    {"output-file\x8A\x67\x92\xA3\x8E\x71:", "the extension",
+     &settings::output_ext},
+};
 
 // The first byte at or after `at` that is not ASCII, or the end: eight bytes
 // at a time, so that a keyword of many MiB goes at the speed of memory.
@@ -56,12 +71,11 @@ bool is_utf8(std::string_view text) {
 
 // Without a byte order mark: lines 1 to 4 are UTF-8, not ASCII alone.
 bool looks_like_utf8(const settings& values) {
-  const std::string* lines[] = {&values.input_file, &values.output_file,
-                                &values.cut_keyword, &values.output_ext};
   bool ascii = true;
-  for (const std::string* line : lines) {
-    if (skip_ascii(*line, 0) == line->size()) continue;
-    if (!is_utf8(*line)) return false;
+  for (const first_value& value : kFirstFour) {
+    const std::string& line = values.*value.field;
+    if (skip_ascii(line, 0) == line.size()) continue;
+    if (!is_utf8(line)) return false;
     ascii = false;
   }
   return !ascii;
@@ -74,16 +88,14 @@ std::size_t wide_text(std::string_view head) {
   const std::string_view line = head.substr(0, lf);
   const bool big_endian = !line.empty() && line[0] == '\0';
   for (std::size_t width : {4, 2}) {
-    const std::string_view mark = head.substr(0, width);
-    if (mark == std::string_view("\xFF\xFE\0\0", width) ||
-        mark == std::string_view("\0\0\xFE\xFF", 4).substr(4 - width)) {
-      return width;
-    }
     const std::size_t ascii = big_endian ? width - 1 : 0;  // its place
     std::size_t i = 0;
     while (i < line.size() && (line[i] == '\0') != (i % width == ascii)) ++i;
-    if (i == line.size() && line.size() >= width &&
-        line.size() % width == (lf != std::string_view::npos ? ascii : 0)) {
+    const std::string_view mark = head.substr(0, width);
+    if (mark == std::string_view("\xFF\xFE\0\0", width) ||
+        mark == std::string_view("\0\0\xFE\xFF", 4).substr(4 - width) ||
+        (i == line.size() && line.size() >= width &&
+         line.size() % width == (lf != std::string_view::npos ? ascii : 0))) {
       return width;
     }
   }
@@ -92,60 +104,49 @@ std::size_t wide_text(std::string_view head) {
 
 // "the piece prefix and the extension": the first four values that are empty.
 std::string empty_values(const settings& values) {
-  const std::pair<const char*, const std::string*> named[] = {
-      {"the input file", &values.input_file},
-      {"the piece prefix", &values.output_file},
-      {"the keyword", &values.cut_keyword},
-      {"the extension", &values.output_ext}};
   std::string list, last;
-  for (const auto& value : named) {
-    if (!value.second->empty()) continue;
+  for (const first_value& value : kFirstFour) {
+    if (!(values.*value.field).empty()) continue;
     if (!last.empty()) list += (list.empty() ? "" : ", ") + last;
-    last = value.first;
+    last = value.name;
   }
   return list.empty() ? last : list + " and " + last;
 }
 
-struct file_shape {
+// Returns how many of lines 1 to 4 the file holds. Every read runs: past the
+// end of the file each stores an empty text.
+int read_values(text_reader& file, settings* values, bool* header_ended) {
   int lines = 0;
-  bool header_ended = false;
-};
-
-// Every read runs: past the end of the file each stores an empty text.
-file_shape read_values(text_reader& file, settings* values) {
-  std::string* lines[] = {&values->input_file, &values->output_file,
-                          &values->cut_keyword, &values->output_ext};
-  file_shape shape;
-  for (std::string* line : lines) {
-    file.read_until(line, kLf);
-    if (!file.failed()) ++shape.lines;
+  for (const first_value& value : kFirstFour) {
+    file.read_until(&(values->*value.field), kLf);
+    if (!file.failed()) ++lines;
     file.read_char();
   }
   file.read_until(&values->header, kValueEnd);
-  shape.header_ended = !file.at_end();
+  *header_ended = !file.at_end();
   file.read_char();
   file.read_until(&values->footer, kValueEnd);
-  return shape;
+  return lines;
 }
 
-void read_file(platform& os, text_reader& file, const messages& to,
-               settings* values, settings_origin* origin) {
+// False when a failure it told leaves the values unfit to cut with.
+bool read_file(platform& os, text_reader& file, const messages& to,
+               settings* values) {
   constexpr std::size_t kFirstLine = 512;  // enough to tell UTF-16 by
   std::string_view head = file.peek(kFirstLine);
   if (const std::size_t width = wide_text(head)) {
-    origin->usable = false;
     to.fail(failure("read", file.label(),
                     "it is UTF-" + std::to_string(8 * width) +
                         " text; save it as UTF-8 text"));
-    return;
+    return false;
   }
   const bool marked = head.substr(0, kUtf8Mark.size()) == kUtf8Mark;
   if (marked) file.consume(kUtf8Mark.size());
-  const file_shape shape = read_values(file, values);
+  bool header_ended = false;
+  const int lines = read_values(file, values, &header_ended);
   if (!file.error().empty()) {
-    origin->usable = false;
     to.fail(file.error());
-    return;
+    return false;
   }
   const bool utf8 = !marked && looks_like_utf8(*values);
   const unsigned page = os.code_page();
@@ -158,18 +159,18 @@ void read_file(platform& os, text_reader& file, const messages& to,
     os.use_utf8_names(true);
   }
   const std::string ends =
-      file.label() + " ends at line " + std::to_string(shape.lines);
+      file.label() + " ends at line " + std::to_string(lines);
   // An empty file names no input, which the cut tells.
-  if (shape.lines > 0 && shape.lines < 3) {
-    origin->usable = false;
+  if (lines > 0 && lines < 3) {
     to.fail("cannot cut: " + ends + ", before the keyword");
-  } else if (shape.lines == 3) {
-    to.warn(ends + ": the extension is empty");
+    return false;
   }
-  if (!shape.header_ended && !values->header.empty()) {
+  if (lines == 3) to.warn(ends + ": the extension is empty");
+  if (!header_ended && !values->header.empty()) {
     to.warn("the header in " + file.label() +
             " has no closing '%': it runs to the end of the file");
   }
+  return true;
 }
 
 // Names typed at a console of characters reach the system as UTF-8 text; the
@@ -188,6 +189,24 @@ void take_typed_answers(platform& os, const messages& to, settings* values,
           std::to_string(os.code_page()) + " cannot hold");
 }
 
+// Asks for the first four values, one word each, on the console; returns
+// how many were given before standard input ended.
+int prompt_settings(console& con, settings* values) {
+  int given = 0;
+  for (const first_value& value : kFirstFour) {
+    std::string& answer = values->*value.field;
+    con.prompt_out.write_text(value.question);
+    con.read_word(&answer);
+    if (!answer.empty()) ++given;
+  }
+  return given;
+}
+
+void say_initialized(console& con) {
+  con.console_out.write_text("initializing.");
+  con.console_out.end_line();
+}
+
 }  // namespace
 
 settings_loader::settings_loader(platform& os, console& con,
@@ -197,11 +216,6 @@ settings_loader::settings_loader(platform& os, console& con,
   opened_ = !file_.failed();
 }
 
-void settings_loader::say_initialized() {
-  con_.console_out.write_text("initializing.");
-  con_.console_out.end_line();
-}
-
 settings settings_loader::load(const messages& to, settings_origin* origin) {
   *origin = settings_origin();
   origin->file = named_.value_or(kSettingsFile);
@@ -209,12 +223,12 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
   if (opened_) {
     origin->from_file = true;
     try {
-      read_file(os_, file_, to, &values, origin);
+      origin->usable = read_file(os_, file_, to, &values);
     } catch (const std::bad_alloc&) {
-      say_initialized();
+      say_initialized(con_);
       throw;
     }
-    say_initialized();
+    say_initialized(con_);
     return values;
   }
   if (named_ || !file_.not_found()) {
@@ -242,26 +256,6 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
     to.warn(gave);
   }
   return values;
-}
-
-int prompt_settings(console& con, settings* values) {
-  struct question {
-    const char* label;
-    std::string* field;
-  } questions[] = {
-      {"input file:", &values->input_file},
-      {"output file:", &values->output_file},
-      {"cut-keyword:", &values->cut_keyword},
-      // "output-file" and the Shift-JIS bytes of the word for extension.
-      {"output-file\x8A\x67\x92\xA3\x8E\x71:", &values->output_ext},
-  };
-  int given = 0;
-  for (const question& q : questions) {
-    con.prompt_out.write_text(q.label);
-    con.read_word(q.field);
-    if (!q.field->empty()) ++given;
-  }
-  return given;
 }
 
 }  // namespace quorle_cut

@@ -47,23 +47,17 @@ class settings_loader {
   }
 
   // Lines 1 to 4, then the header and the footer, each up to a '%', then
-  // "initializing."; without quorle_cut.ini, prompt_settings. A file named
+  // "initializing."; without quorle_cut.ini, the four questions. A file named
   // that cannot be opened, or values that end before the keyword, fail.
   settings load(const messages& to, settings_origin* origin);
 
  private:
-  void say_initialized();
-
   platform& os_;
   console& con_;
   std::optional<std::string> named_;
   text_reader file_;
   bool opened_ = false;
 };
-
-// Asks for the first four values, one word each, on the console; returns
-// how many were given before standard input ended.
-int prompt_settings(console& con, settings* values);
 
 }  // namespace quorle_cut
 

@@ -55,16 +55,15 @@ const char kSeeManual[] = "See 'man quorle_cut' for the rest.\n";
 
 // On a Windows console, as the characters that the names stand for.
 void print_error(const std::string& message) {
-  std::string line = "quorle_cut: " + message + "\n";
+  const std::string line = "quorle_cut: " + message + "\n";
   quorle_cut::byte_sink* console = quorle_cut::native_platform().console_output(
       quorle_cut::standard_stream::kError);
   quorle_cut::os_error ignored;
-  if (console != nullptr &&
-      console->write(line.data(), line.size(), &ignored)) {
-    return;
+  if (console == nullptr ||
+      !console->write(line.data(), line.size(), &ignored)) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
   }
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
 }
 
 int print(const std::string& text) {

@@ -32,12 +32,11 @@ class program_run {
   program_run(platform& os, const messages& to, std::size_t block,
               run_mode mode)
       : os_(os),
-        report_(to.fail),
-        warn_(to.warn),
+        to_(to),
         block_(block),
         dry_run_(mode == run_mode::kDryRun),
         con_(os),
-        failures_(report_),
+        failures_(to_.fail),
         piece_(block),
         guard_(os, name_of()),
         sink_(os, guard_, failures_, dry_run_ ? &con_.console_out : nullptr) {
@@ -48,7 +47,7 @@ class program_run {
   void load(const std::optional<std::string>& settings_file) {
     settings_loader from(os_, con_, settings_file);
     reading_ = from.label();
-    values_ = from.load({report_, warn_}, &origin_);
+    values_ = from.load(to_, &origin_);
     reading_.clear();
   }
 
@@ -56,16 +55,16 @@ class program_run {
     if (!origin_.usable) return;
     guard_.keep_run_files(origin_);
     if (values_.input_file.empty()) {
-      report_(no_input_named(origin_));
+      to_.fail(no_input_named(origin_));
     } else {
       cut_input();
     }
     const left_over left = sink_.find_left_over(count_, name_of());
     if (count_ > 0 && left.count > 0) {
-      warn_(std::to_string(left.count) +
-            (left.count == 1 ? " file" : " files") +
-            " left from an earlier run, " + quote_name(left.first) +
-            (left.count == 1 ? "" : " to " + quote_name(left.last)));
+      to_.warn(std::to_string(left.count) +
+               (left.count == 1 ? " file" : " files") +
+               " left from an earlier run, " + quote_name(left.first) +
+               (left.count == 1 ? "" : " to " + quote_name(left.last)));
     }
   }
 
@@ -77,8 +76,8 @@ class program_run {
       piece_.close();
       failures_.add(piece_.error());
     }
-    report_(reading_.empty() ? "out of memory"
-                             : "out of memory while reading " + reading_);
+    to_.fail(reading_.empty() ? "out of memory"
+                              : "out of memory while reading " + reading_);
   }
 
   void report_count() {
@@ -87,7 +86,7 @@ class program_run {
     con_.console_out.write_text(dry_run_ ? " files would be made."
                                          : " files has made.");
     if (dry_run_) con_.console_out.end_line();
-    con_.finish(report_);
+    con_.finish(to_.fail);
   }
 
  private:
@@ -99,11 +98,11 @@ class program_run {
     cutter input(values_.cut_keyword, block_);
     input.open(os_, values_.input_file);
     if (input.failed()) {
-      report_(input.error());
+      to_.fail(input.error());
       return;
     }
     if (refusal refused = guard_.admit_input(input.id())) {
-      report_(failure("open", input.label(), *refused));
+      to_.fail(failure("open", input.label(), *refused));
       return;
     }
     reading_ = input.label();
@@ -120,23 +119,22 @@ class program_run {
       sink_.end(piece_);
     }
     if (!input.error().empty()) {
-      report_(input.error());
+      to_.fail(input.error());
       return;
     }
     const std::string& ctrl_z = input.ctrl_z_note();
-    if (!ctrl_z.empty()) warn_(ctrl_z);
+    if (!ctrl_z.empty()) to_.warn(ctrl_z);
     if (count_ == 1 && !values_.cut_keyword.empty()) {
       const std::string& typed = origin_.typed_keyword;
-      warn_("no line of " + input.label() +
-            (ctrl_z.empty() ? "" : " before its Ctrl-Z") +
-            " holds the keyword " +
-            quote_name(typed.empty() ? values_.cut_keyword : typed));
+      to_.warn("no line of " + input.label() +
+               (ctrl_z.empty() ? "" : " before its Ctrl-Z") +
+               " holds the keyword " +
+               quote_name(typed.empty() ? values_.cut_keyword : typed));
     }
   }
 
   platform& os_;
-  const report_fn report_;
-  const report_fn warn_;
+  const messages to_;
   std::size_t block_;
   const bool dry_run_;
   console con_;
@@ -155,9 +153,7 @@ class program_run {
 
 std::string piece_name(const settings& values, std::int64_t number) {
   std::string digits = std::to_string(number);
-  if (digits.size() < kPieceDigits) {
-    digits.insert(0, kPieceDigits - digits.size(), '0');
-  }
+  while (digits.size() < kPieceDigits) digits.insert(0, 1, '0');
   return values.output_file + digits + "." + values.output_ext;
 }
 

@@ -18,8 +18,7 @@
 
 namespace quorle_cut {
 
-// output_file, the number in at least four digits, '.', output_ext:
-// "part0007.txt".
+// output_file, the number in 4 digits or more, '.', output_ext: "part0007.txt".
 std::string piece_name(const settings& values, std::int64_t number);
 
 // The cut of the input into pieces: owns the input's reader and the finder.

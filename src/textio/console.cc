@@ -1,5 +1,6 @@
 #include "textio/console.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -9,8 +10,7 @@ namespace {
 constexpr std::size_t kConsoleOutBuffer = 512;
 constexpr std::size_t kPromptOutBuffer = 4096;
 constexpr std::size_t kStandardInputBlock = 4096;
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr std::string_view kSpaces = " \t\n\v\f\r";
 
 bool is_console(platform& os, standard_stream which) {
   file_facts facts;
@@ -29,26 +29,23 @@ console::console(platform& os)
   console_out.set_names_sink(os.console_output(standard_stream::kOutput));
   prompt_out.attach(os.standard_output(), "standard output");
   prompt_out.set_flush_each_write(is_console(os, standard_stream::kOutput));
-  byte_source* typed = os.console_input();
-  input_.attach(typed != nullptr ? *typed : os.standard_input(),
+  input_.attach(reads_characters_ ? *os.console_input() : os.standard_input(),
                 "standard input");
 }
 
 void console::read_word(std::string* field) {
   if (input_is_console_ && input_.error().empty()) input_.forget_end();
   for (;;) {
-    std::string_view v = input_.view();
-    std::size_t skip = 0;
-    while (skip < v.size() && is_space(v[skip])) ++skip;
-    input_.consume(skip);
-    if (skip < v.size()) break;
+    const std::string_view v = input_.view();
+    const std::size_t word = std::min(v.find_first_not_of(kSpaces), v.size());
+    input_.consume(word);
+    if (word < v.size()) break;
     if (!input_.more()) return;
   }
   field->clear();
   for (;;) {
-    std::string_view v = input_.view();
-    std::size_t len = 0;
-    while (len < v.size() && !is_space(v[len])) ++len;
+    const std::string_view v = input_.view();
+    const std::size_t len = std::min(v.find_first_of(kSpaces), v.size());
     field->append(v.data(), len);
     input_.consume(len);
     if (len < v.size()) return;

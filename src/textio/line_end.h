@@ -1,6 +1,5 @@
-// The special bytes of a DOS text file, and the one rule for text that keeps
-// its line ends as read: a block never ends between a CR and its LF, for the
-// CR would then pass for a character. Every part keeps to it here.
+// The special bytes of a DOS text file, and the one rule for text kept as read:
+// no block ends between a CR and its LF, for the CR would pass for a character.
 #ifndef QUORLE_CUT_TEXTIO_LINE_END_H_
 #define QUORLE_CUT_TEXTIO_LINE_END_H_
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "textio/join.h"
 
@@ -19,8 +20,7 @@ refusal missing_folder(platform& os, const std::string& name) {
 }
 
 text_writer::text_writer(std::size_t capacity)
-    : capacity_(std::max<std::size_t>(capacity, 1)),
-      buffer_(new char[capacity_]) {}
+    : buffer_(std::max<std::size_t>(capacity, 1)) {}
 
 text_writer::~text_writer() { close(); }
 
@@ -76,21 +76,19 @@ bool text_writer::send(byte_sink* sink, const char* data, std::size_t size) {
 }
 
 bool text_writer::flush() {
-  std::size_t buffered = size_;
-  size_ = 0;
-  return send(sink_, buffer_.get(), buffered);
+  return send(sink_, buffer_.data(), std::exchange(size_, 0));
 }
 
 void text_writer::put(const char* data, std::size_t size) {
   if (failed_) return;
-  if (size > capacity_ - size_) {
+  if (size > buffer_.size() - size_) {
     if (!flush()) return;
-    if (size >= capacity_) {
+    if (size >= buffer_.size()) {
       send(sink_, data, size);
       return;
     }
   }
-  std::memcpy(buffer_.get() + size_, data, size);
+  std::memcpy(buffer_.data() + size_, data, size);
   size_ += size;
 }
 
@@ -107,13 +105,13 @@ void text_writer::write_text(std::string_view text) {
 void text_writer::write_joined(std::string_view text) {
   if (failed_) return;
   while (!text.empty()) {
-    if (size_ == capacity_ && !flush()) return;
+    if (size_ == buffer_.size() && !flush()) return;
     // A CR LF that does not fit is left for the next turn, or, where it
     // comes first, taken whole: it writes nothing.
     std::size_t take =
-        block_end(text, std::min(text.size(), capacity_ - size_), false);
+        block_end(text, std::min(text.size(), buffer_.size() - size_), false);
     if (take == 0) take = kCrLf.size();
-    size_ += copy_joined(text.data(), take, buffer_.get() + size_);
+    size_ += copy_joined(text.data(), take, buffer_.data() + size_);
     text.remove_prefix(take);
   }
 }

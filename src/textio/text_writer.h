@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/platform.h"
 #include "textio/textio.h"
@@ -62,7 +63,7 @@ class text_writer {
   // A line end, then a flush.
   void end_line();
   // A line that carries names: write_text and end_line, or, with a names
-  // sink, the bytes buffered sent and then the line with CR LF to that sink.
+  // sink, the bytes buffered sent and then the line and its end to that sink.
   void write_names_line(std::string_view line);
   // Sends the buffered bytes, whatever flags are set; false on a failure.
   bool flush();
@@ -80,9 +81,8 @@ class text_writer {
   bool send(byte_sink* sink, const char* data, std::size_t size);
   void fail(const char* verb, const std::string& reason);
 
-  std::size_t capacity_;
-  std::unique_ptr<char[]> buffer_;  // capacity_ bytes
-  std::size_t size_ = 0;            // bytes buffered, buffer_[0, size_)
+  std::vector<char> buffer_;  // as many bytes as the writer holds
+  std::size_t size_ = 0;      // bytes buffered, buffer_[0, size_)
   std::unique_ptr<output_file> file_;
   byte_sink* sink_ = nullptr;
   byte_sink* names_sink_ = nullptr;

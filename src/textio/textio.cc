@@ -1,13 +1,9 @@
 #include "textio/textio.h"
 
 namespace quorle_cut {
-namespace {
-
-constexpr std::size_t kMostShown = 1000;
-
-}  // namespace
 
 std::string quote_name(std::string_view name) {
+  constexpr std::size_t kMostShown = 1000;
   static const char kHex[] = "0123456789abcdef";
   const std::string_view shown = name.substr(0, kMostShown);
   const bool apostrophe = shown.find('\'') != std::string_view::npos;
@@ -25,9 +21,7 @@ std::string quote_name(std::string_view name) {
     } else if (c == '\t' || c == kLf || c == kCr) {
       out += c == '\t' ? "\\t" : c == kLf ? "\\n" : "\\r";
     } else {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xf];
+      out += {'\\', 'x', kHex[b >> 4], kHex[b & 0xf]};
     }
   }
   out += quote;

@@ -1,10 +1,8 @@
-// What the text streams share: the file block size, the read alignment and
-// the wording of messages.
+// What the text streams share: the file block size and the wording of messages.
 #ifndef QUORLE_CUT_TEXTIO_TEXTIO_H_
 #define QUORLE_CUT_TEXTIO_TEXTIO_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,10 +27,9 @@ struct messages {
   report_fn warn = [](const std::string&) {};
 };
 
-// 'in.txt', "What's new" or 'a'\''b"c' as GNU tools quote names: control
-// bytes show as \t, \n, \r or \xHH, so that a name cannot move a terminal's
-// cursor or split the line; of a longer name the first 1000 bytes show, then
-// its length: 'aaa...a'... (104857600 bytes).
+// 'in.txt', "What's new" or 'a'\''b"c' as GNU tools quote names, control
+// bytes as \t, \n, \r or \xHH (no name moves the cursor or splits the line);
+// of a longer name its first 1000 bytes, then 'aaa...a'... (104857600 bytes).
 std::string quote_name(std::string_view name);
 
 // The folder part of a name, '/' or '\\' ending it: "" for "p0000.txt".
