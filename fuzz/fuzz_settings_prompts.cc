@@ -45,13 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::vector<std::string> reports;
   quorle_cut::settings got = quorle_cut_fuzz::load_as_a_run(os, &reports);
 
-  // A missing settings file is no failure; answers with an input file and
-  // no keyword refuse the cut.
-  const bool refused = !got.input_file.empty() && got.cut_keyword.empty();
+  // A missing settings file is no failure; answers that give some values but
+  // no input file or no keyword refuse the cut.
+  const bool some = !got.input_file.empty() || !got.output_file.empty() ||
+                    !got.cut_keyword.empty() || !got.output_ext.empty();
+  const bool refused =
+      some && (got.input_file.empty() || got.cut_keyword.empty());
   check(reports.size() == (refused ? 1u : 0u) &&
             (!refused ||
              reports[0].rfind("cannot cut: standard input gave ", 0) == 0),
-        "only answers without a keyword fail");
+        "only answers without an input file or a keyword fail");
   check(os.standard_output_data == quorle_cut_test::labels(),
         "the four labels and nothing else on standard output");
   check(got.header.empty() && got.footer.empty(),

@@ -254,9 +254,7 @@ def check_end_at_each_question(command, args, end):
     gave = "quorle_cut: %sstandard input gave 3 answers of 4, none for the %s"
     cases = [
         ("input file", 1,
-         [gave % ("warning: ", "input file"),
-          "quorle_cut: no input file named ('quorle_cut.ini' is missing and "
-          "standard input gave no answer)", "0 files has made."], {}),
+         [gave % ("cannot cut: ", "input file"), "0 files has made."], {}),
         ("piece prefix", 0,
          [gave % ("warning: ", "piece prefix"), "3 files has made."],
          {"%04d.txt" % n: p for n, p in enumerate(PIECES)}),

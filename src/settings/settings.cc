@@ -249,7 +249,7 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
   const std::string gave = answers.label() + " gave " + std::to_string(given) +
                            (given == 1 ? " answer" : " answers") +
                            " of 4, none for " + empty_values(values);
-  if (values.cut_keyword.empty() && !values.input_file.empty()) {
+  if (values.cut_keyword.empty() || values.input_file.empty()) {
     origin->usable = false;
     to.fail("cannot cut: " + gave);
   } else {
