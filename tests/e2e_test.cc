@@ -588,11 +588,12 @@ TEST_F(E2eTest, AMarkAtTheStartOfTheInputIsData) {
 }
 
 // On Windows a name that the system keeps for a device, in any letter case
-// and with any extension, opens the device: such a piece is refused, where
-// today every piece went into the device and none was made. On Linux they
-// are names like any other.
+// and with any extension, trailing spaces before it aside, is refused by its
+// name, whether a device answers it or not (COM7 and LPT3 have none under
+// Wine). On Linux they are names like any other.
 TEST_F(E2eTest, DeviceNamesOnWindows) {
-  for (const std::string prefix : {"nul.part", "NUL."}) {
+  for (const std::string prefix :
+       {"nul.part", "NUL.", "com7.p", "lpt3.p", "Aux .p"}) {
     const std::string ini = "in.txt\n" + prefix + "\nK\ntxt\n";
     put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}});
     result r = run();
@@ -1392,6 +1393,34 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
           << label << ": " << e.first;
     }
   }
+}
+
+// Under Wine, a Linux symbolic link to /dev/null is told by what it leads
+// to, a device, and written into as /dev/null is; its name is no Windows
+// device's.
+TEST_F(E2eTest, WineLinkToTheNullDeviceIsADevice) {
+  if (!windows_) GTEST_SKIP() << "Linux's side: PieceNamesThatLeadElsewhere";
+  const std::string ini = "in.txt\np\nK\ntxt\n";
+  put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}});
+  add("p0001.txt", quorle_cut_test::link_to("/dev/null"));
+  result r = run({"-n"});
+  EXPECT_EQ(r.run.out,
+            listed("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
+                   "'p0001.txt': 2 bytes, into a device\r\n"
+                   "'p0002.txt': 2 bytes, new\r\n3 files would be made."));
+  EXPECT_EQ(r.run.err, "");
+  EXPECT_EQ(r.run.status, 0);
+  r = run();
+  EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n3 files has made.");
+  EXPECT_EQ(r.run.err, "");
+  EXPECT_EQ(r.run.status, 0);
+  expect_files("a link to /dev/null", r,
+               {{"quorle_cut.ini", ini},
+                {"in.txt", "a\nKb\nKc\n"},
+                {"p0000.txt", "a"},
+                {"p0001.txt", ""},
+                {"p0002.txt", "Kc"}});
+  EXPECT_EQ(snapshot().at("p0001.txt"), "link to /dev/null");
 }
 
 // On Windows a file with the read-only attribute cannot be opened for

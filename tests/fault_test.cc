@@ -14,8 +14,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -939,6 +941,182 @@ TEST_F(FaultTest, PieceThatIsAFifoWithASlowReaderGetsEveryByte) {
   EXPECT_EQ(compare_content(got, text(wrap(body))), "");
 }
 
+// Another program changes the input during the run: the run is held while
+// it writes piece 0 into a FIFO whose reader changes the input first. Each
+// change is told; the pieces hold the input as it was opened, up to where a
+// truncation ended it. A rewrite that keeps the size is told by its times.
+TEST_F(FaultTest, InputChangedDuringTheRunIsTold) {
+  std::string lines;
+  for (int i = 0; i < 40000; ++i) lines += std::string(99, 'b') + "\r\n";
+  const std::string input = lines + "Kc\r\n";
+  const std::string half = lines.substr(0, lines.size() / 2);
+  const std::string opened =
+      std::to_string(input.size()) + " bytes when opened";
+  const struct {
+    const char* label;
+    int flags;  // of the other program's open
+    std::string written;
+    std::string err;
+    std::string out;
+    std::string piece0;
+    pieces made;
+  } cases[] = {
+      {"truncated and written again as it was, another modification time",
+       O_TRUNC,
+       input,
+       opened + ", " + std::to_string(input.size()) + " read)\n",
+       "2 files has made.",
+       lines,
+       {{"p0001.txt", text(wrap("Kc"))}, {"in.txt", text(input)}}},
+      {"appended to",
+       O_APPEND,
+       "Kd\r\n",
+       opened + ", " + std::to_string(input.size()) + " read)\n",
+       "2 files has made.",
+       lines,
+       {{"p0001.txt", text(wrap("Kc"))}, {"in.txt", text(input + "Kd\r\n")}}},
+      {"truncated to half",
+       O_TRUNC,
+       half,
+       opened + ", " + std::to_string(half.size()) + " read)\n",
+       "1 files has made.",
+       half,
+       {{"in.txt", text(half)}}},
+  };
+  for (const auto& c : cases) {
+    put({{"quorle_cut.ini", file(ini())},
+         {"in.txt", file(input)},
+         {"p0000.txt", fifo()}});
+    state before = snapshot();
+    int fd =
+        open((dir() + "/p0000.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string got = aside() + "/from_fifo";
+    pid_t reader = fork();
+    if (reader == 0) {
+      alarm(kAlarmSeconds);
+      // A full pipe: the run waits in a write of piece 0, reading nothing.
+      const int full = fcntl(fd, F_GETPIPE_SZ);
+      for (int held = 0; ioctl(fd, FIONREAD, &held) == 0 && held < full;) {
+        usleep(1000);
+      }
+      const std::string in = dir() + "/in.txt";
+      const struct timespec long_ago[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+      int changed = open(in.c_str(), O_WRONLY | c.flags);
+      if (changed < 0 ||
+          write(changed, c.written.data(), c.written.size()) !=
+              static_cast<ssize_t>(c.written.size()) ||
+          futimens(changed, long_ago) != 0 || close(changed) != 0) {
+        _exit(2);
+      }
+      fcntl(fd, F_SETFL, 0);
+      std::FILE* out = std::fopen(got.c_str(), "wb");
+      char buffer[4096];
+      ssize_t n;
+      while (out != nullptr && (n = read(fd, buffer, sizeof buffer)) > 0) {
+        std::fwrite(buffer, 1, static_cast<std::size_t>(n), out);
+      }
+      _exit(out != nullptr && std::fclose(out) == 0 ? 0 : 1);
+    }
+    close(fd);
+    outcome r = run();
+    int status = -1;
+    EXPECT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_EQ(status, 0) << c.label << ": the reader of the FIFO";
+    expect(c.label, before, r, 1, "initializing.\r\nstart\r\n" + c.out,
+           "quorle_cut: cannot read 'in.txt': it changed while it was read (" +
+               c.err,
+           c.made);
+    EXPECT_EQ(
+        compare_content(got, text(wrap(quorle_cut_test::joined(c.piece0)))), "")
+        << c.label;
+  }
+}
+
+// A file whose stated size is not the size of what it holds, and that does
+// not change (0 for a /proc file, 4096 for a /sys file), is cut whole.
+TEST_F(FaultTest, InputWhoseStatedSizeIsNotItsOwnIsCutWhole) {
+  for (const char* name : {"/proc/version", "/sys/devices/system/cpu/online"}) {
+    const std::string held = quorle_cut_test::read_file(name);
+    if (held.empty()) continue;  // no /proc or /sys here
+    // The whole first line is the keyword: a piece before it, and all after.
+    const std::string first = held.substr(0, held.find('\n'));
+    put({{"quorle_cut.ini",
+          file(std::string(name) + "\np\n" + first + "\ntxt\n<\n%>\n%")}});
+    state before = snapshot();
+    outcome r = run();
+    expect(name, before, r, 0, "initializing.\r\nstart\r\n2 files has made.",
+           "",
+           {{"p0000.txt", text(wrap(""))},
+            {"p0001.txt", text(wrap(quorle_cut_test::joined(held)))}});
+  }
+}
+
+// Sets or clears inode flags as chattr does (+a, -i); false where the
+// program or the file system has none.
+bool chattr(const std::string& flags, const std::string& path) {
+  return std::system(
+             ("chattr " + flags + " '" + path + "' 2>/dev/null").c_str()) == 0;
+}
+
+// Clears the flags of `path` when it goes, so that the folder can be
+// removed.
+struct flags_cleared {
+  std::string path;
+  ~flags_cleared() { chattr("-ai", path); }
+};
+
+// An append-only or immutable piece file is refused by the run as Linux
+// refuses it, and the dry run foresees it.
+TEST_F(FaultTest, AppendOnlyOrImmutablePieceFails) {
+  const std::string err =
+      "quorle_cut: cannot create 'p0001.txt': Operation not permitted\n";
+  for (const std::string flag : {"+a", "+i"}) {
+    put({{"quorle_cut.ini", file(ini())},
+         {"in.txt", file("a\nKb\n")},
+         {"p0001.txt", file("old\n")}});
+    flags_cleared cleared{dir() + "/p0001.txt"};
+    if (!chattr(flag, cleared.path)) GTEST_SKIP() << "no chattr " << flag;
+    state before = snapshot();
+    expect(flag + ", dry run", before, run({}, {"--dry-run"}), 1,
+           "initializing.\nstart\n'p0000.txt': 7 bytes, new\n"
+           "'p0001.txt': 8 bytes, would fail\n2 files would be made.\n",
+           err, {});
+    expect(flag, before, run(), 1,
+           "initializing.\r\nstart\r\n2 files has made.", err,
+           {{"p0000.txt", text(wrap("a"))}});
+  }
+}
+
+// What a folder answered is kept only while it is the same folder,
+// unchanged: once it no longer lets files be made, the next dry run says so.
+TEST_F(FaultTest, DryRunAfterTheFoldersPermissionChanged) {
+  put({{"quorle_cut.ini", file(ini("out/p"))},
+       {"in.txt", file("a\nKb\n")},
+       {"out", folder()}});
+  flags_cleared cleared{dir() + "/out"};
+  state before = snapshot();
+  expect("writable", before, run({}, {"-n"}), 0,
+         "initializing.\nstart\n'out/p0000.txt': 7 bytes, new\n"
+         "'out/p0001.txt': 8 bytes, new\n2 files would be made.\n",
+         "", {});
+  // Root may write in any folder that is not immutable.
+  const bool root = geteuid() == 0;
+  if (root ? !chattr("+i", cleared.path)
+           : chmod(cleared.path.c_str(), 0555) != 0) {
+    GTEST_SKIP() << "no chattr +i";
+  }
+  const std::string reason =
+      root ? "Operation not permitted" : "Permission denied";
+  before = snapshot();
+  expect("no longer writable", before, run({}, {"-n"}), 1,
+         "initializing.\nstart\n'out/p0000.txt': 7 bytes, would fail\n"
+         "'out/p0001.txt': 8 bytes, would fail\n2 files would be made.\n",
+         "quorle_cut: cannot create 'out/p0000.txt': " + reason +
+             "\nquorle_cut: cannot create 'out/p0001.txt': " + reason + "\n",
+         {});
+}
+
 // ---- too little memory ----
 
 // Under an address-space limit (ulimit -v) that the program fits in but a
@@ -1370,6 +1548,72 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
                           if (S_ISDIR(st.st_mode))
                             chmod((aside() + "/" + path).c_str(), 0777);
                         });
+}
+
+// A folder that stops letting files be made during a dry run: the dry run
+// is held in the write of a line into a full pipe while the folder changes.
+// Each piece looked up before says "new", each after "would fail", as the
+// run would meet them then.
+TEST_F(FaultTest, DryRunTellsAFolderThatChangesDuringIt) {
+  constexpr int kPieces = 5000;
+  std::string input;
+  for (int i = 1; i < kPieces; ++i) input += "K\n";
+  put({{"quorle_cut.ini", file(ini("out/p"))},
+       {"in.txt", file(input)},
+       {"out", folder()}});
+  flags_cleared cleared{dir() + "/out"};
+  const bool root = geteuid() == 0;
+  int lines[2];
+  ASSERT_EQ(pipe(lines), 0);
+  pid_t dry = fork();
+  if (dry == 0) {
+    const std::string binary = std::getenv("QUORLE_CUT_BINARY");
+    if (chdir(dir().c_str()) != 0 || dup2(lines[1], 1) < 0) _exit(126);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(lines[0]);
+    alarm(kAlarmSeconds);
+    execl(binary.c_str(), binary.c_str(), "-n", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(lines[1]);
+  // The dry run sleeps in a write to its standard output: the pipe is full.
+  const std::string proc = "/proc/" + std::to_string(dry);
+  const std::string writing = std::to_string(SYS_write) + " 0x1 ";
+  while (quorle_cut_test::read_file(proc + "/syscall").rfind(writing, 0) != 0 ||
+         quorle_cut_test::read_file(proc + "/stat").find(") S ") ==
+             std::string::npos) {
+    if (quorle_cut_test::read_file(proc + "/syscall").empty()) break;
+    usleep(1000);
+  }
+  const bool changed = root ? chattr("+i", cleared.path)
+                            : chmod(cleared.path.c_str(), 0555) == 0;
+  std::string out;
+  char buffer[65536];
+  for (ssize_t n; (n = read(lines[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(lines[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(dry, &status, 0), dry);
+  if (!changed) GTEST_SKIP() << "no chattr +i";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  int told_new = 0, would_fail = 0;
+  const auto ends = [](const std::string& line, const std::string& end) {
+    return line.size() > end.size() &&
+           line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
+  for (const std::string& line : lines_of(out, "\n")) {
+    if (line.empty() || line[0] != '\'') continue;  // not a piece's line
+    const bool made = ends(line, " bytes, new");
+    EXPECT_TRUE(made || ends(line, " bytes, would fail")) << line;
+    EXPECT_FALSE(made && would_fail > 0) << "new after would fail: " << line;
+    told_new += made;
+    would_fail += !made;
+  }
+  EXPECT_GT(told_new, 0);
+  EXPECT_GT(would_fail, 0);
+  EXPECT_EQ(told_new + would_fail, kPieces);
 }
 
 }  // namespace

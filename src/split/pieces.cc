@@ -250,8 +250,9 @@ left_over piece_sink::find_left_over(std::int64_t next,
     const std::string name = name_of(next);
     file_facts found;
     os_error error;
-    // The only call of the walk: what a name is, leads to, and where.
-    const bool exists = os_.look_up(name, &found, &error);
+    // The only call of the walk: what a name is, leads to, and where; no
+    // line of the list, nor the warning, needs the access check.
+    const bool exists = os_.look_up(name, &found, &error, false);
     // In a dry run a piece may make the file yet.
     const std::optional<std::int64_t> piece = piece_in(found);
     if (!piece && (exists ? found.kind != file_kind::kFile

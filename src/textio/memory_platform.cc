@@ -62,20 +62,23 @@ class memory_input : public input_file {
  public:
   memory_input(std::string data, std::size_t chunk, std::size_t limit,
                std::size_t memory_limit, std::size_t* short_reads,
-               const file_facts& facts, std::size_t opened_size)
+               const file_facts& facts, std::size_t opened_size, bool changed)
       : data_(std::move(data)),
         source_(&data_, chunk, limit, memory_limit, short_reads),
         facts_(facts),
-        opened_size_(opened_size == memory_platform::kNever ? data_.size()
-                                                            : opened_size) {}
+        opened_{
+            opened_size == memory_platform::kNever ? data_.size() : opened_size,
+            1, 1},
+        changed_(changed) {}
   bool read(char* data, std::size_t size, std::size_t* got,
             os_error* error) override {
+    read_ = true;
     return source_.read(data, size, got, error);
   }
   file_id id() const override { return facts_.id; }
-  bool regular_sizes(std::uint64_t* opened, std::uint64_t* now) override {
-    *opened = opened_size_;
-    *now = data_.size();
+  // A change shows once the file has been read.
+  bool stamp(file_stamp* now) override {
+    *now = changed_ && read_ ? file_stamp{data_.size(), 2, 2} : opened_;
     return facts_.kind == file_kind::kFile;
   }
 
@@ -83,7 +86,9 @@ class memory_input : public input_file {
   std::string data_;  // a snapshot taken at the open
   string_source source_;
   file_facts facts_;
-  std::size_t opened_size_;
+  file_stamp opened_;
+  bool changed_;
+  bool read_ = false;
 };
 
 // Appends to a string until `limit` bytes are in it in all.
@@ -218,7 +223,7 @@ std::unique_ptr<input_file> memory_platform::system_open_read(
   return std::make_unique<memory_input>(
       data == files.end() ? std::string() : data->second, read_chunk,
       f.read_fails_after, f.memory_fails_after, &short_reads, facts,
-      f.opened_size);
+      f.opened_size, f.changed_while_read);
 }
 
 std::unique_ptr<output_file> memory_platform::system_open_write(
@@ -237,6 +242,7 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
     ids[file] = freed;
   }
   *facts = facts_of(name);
+  if (facts->reserved_name) return nullptr;
   if (f.gone_after_open && same_file.erase(name) != 0) {
     facts->links = --link_count[file];
   }
@@ -258,11 +264,11 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
 }
 
 bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
-                                     os_error* error) {
+                                     os_error* error, bool access) {
   const std::string name = c_name;
   const std::string file = resolve(name);
   *facts = facts_of(name);
-  facts->write_denied = fault[file].write_denied;
+  if (access) facts->write_denied = fault[file].write_denied;
   if (!exists(file)) {
     facts->id = file_id();
     facts->made_at = file;

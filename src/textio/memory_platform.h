@@ -59,9 +59,12 @@ class memory_platform : public platform {
     // Once this many bytes are read, the next read needs more memory than
     // there is: it throws std::bad_alloc, as an allocation would.
     std::size_t memory_fails_after = kNever;
-    // The size the open tells, where another program changes the file while
-    // it is read: the bytes read are then those in `files`.
+    // The size the open tells where it is not the size of the bytes in
+    // `files`, which are the bytes read: a /proc file tells 0.
     std::size_t opened_size = kNever;
+    // Another program changes the file while it is read: after the last
+    // read the system tells a new modification time and the size in `files`.
+    bool changed_while_read = false;
     // Just before this file is created, another program saves the file of
     // this name by a rename (as an editor does): that file gets a new number,
     // and the one it had is freed and given to the file created here.
@@ -130,8 +133,8 @@ class memory_platform : public platform {
   std::unique_ptr<output_file> system_open_write(const char* name,
                                                  file_facts* facts,
                                                  os_error* error) override;
-  bool system_look_up(const char* name, file_facts* facts,
-                      os_error* error) override;
+  bool system_look_up(const char* name, file_facts* facts, os_error* error,
+                      bool access) override;
   bool system_remove(const char* name, os_error* error) override;
 
  private:

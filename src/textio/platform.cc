@@ -28,10 +28,10 @@ std::unique_ptr<output_file> platform::open_write(const std::string& name,
 }
 
 bool platform::look_up(const std::string& name, file_facts* facts,
-                       os_error* error) {
+                       os_error* error, bool access) {
   if (!fits_system(name, error)) return false;
   *facts = file_facts();
-  return system_look_up(name.c_str(), facts, error);
+  return system_look_up(name.c_str(), facts, error, access);
 }
 
 bool platform::remove(const std::string& name, os_error* error) {

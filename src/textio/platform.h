@@ -55,6 +55,16 @@ struct file_facts {
   bool created = false;  // open_write made the file, which was not there
 };
 
+// What shows that a regular file changed, as tar compares it: its size and
+// its modification and status change times.
+struct file_stamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0, changed = 0;
+  bool operator==(const file_stamp& o) const {
+    return size == o.size && modified == o.modified && changed == o.changed;
+  }
+};
+
 // Why an operation failed, in the system's words; where it has none that fits
 // (Windows refuses a folder as access denied) the reason is empty.
 struct os_error {
@@ -83,8 +93,8 @@ class byte_sink {
 class input_file : public byte_source {
  public:
   virtual file_id id() const = 0;
-  // For a regular file, its size when it was opened and its size now.
-  virtual bool regular_sizes(std::uint64_t* opened, std::uint64_t* now) = 0;
+  // For a regular file, its stamp as it is now; false for another kind.
+  virtual bool stamp(file_stamp* now) = 0;
 };
 
 class output_file : public byte_sink {
@@ -107,15 +117,18 @@ class platform {
 
   // Opens `name` for writing, or creates it where nothing is (facts->created),
   // and tells what it opened; it empties nothing, and a FIFO without a reader
-  // fails. nullptr on failure; facts->kind tells a socket it could not open.
+  // fails. nullptr on failure; facts->kind tells a socket it could not open,
+  // reserved_name a name it never opens.
   std::unique_ptr<output_file> open_write(const std::string& name,
                                           file_facts* facts, os_error* error);
 
   // What open_write would open, found without opening or creating anything:
   // false with error->not_found when it would create a file (is_link tells a
   // link to nothing, made_at where), else false with the reason open_write
-  // would fail with; a refused access is told in write_denied.
-  bool look_up(const std::string& name, file_facts* facts, os_error* error);
+  // would fail with; a refused access is told in write_denied, unless
+  // `access` is false (an existing file that is no link is then one call).
+  bool look_up(const std::string& name, file_facts* facts, os_error* error,
+               bool access = true);
 
   // Removes the name of a file; false with the reason.
   bool remove(const std::string& name, os_error* error);
@@ -151,7 +164,7 @@ class platform {
                                                          file_facts* facts,
                                                          os_error* error) = 0;
   virtual bool system_look_up(const char* name, file_facts* facts,
-                              os_error* error) = 0;
+                              os_error* error, bool access) = 0;
   virtual bool system_remove(const char* name, os_error* error) = 0;
 };
 

@@ -48,11 +48,9 @@ void tell_facts(const struct stat& st, file_facts* facts) {
 }
 
 void tell_link(const char* name, file_facts* facts) {
-  struct stat st;
-  if (::lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return;
-  facts->is_link = true;
   char target[4096];
   ssize_t n = ::readlink(name, target, sizeof target);
+  facts->is_link = n > 0;  // only a symbolic link reads
   if (n > 0) facts->link_target.assign(target, static_cast<std::size_t>(n));
 }
 
@@ -62,10 +60,20 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Why the effective user may not do `mode` to `path`, as the system decides.
+// Why the effective user may not do `mode` to `path`, as the system decides;
+// Linux refuses to write an append-only file too, which access allows.
 std::string why_denied(const std::string& path, int mode) {
-  if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return "";
-  return posix_error(errno).reason;
+  if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) != 0) {
+    return posix_error(errno).reason;
+  }
+#ifdef STATX_ATTR_APPEND
+  struct statx sx;
+  if (mode == W_OK && ::statx(AT_FDCWD, path.c_str(), 0, 0, &sx) == 0 &&
+      (sx.stx_attributes & STATX_ATTR_APPEND) != 0) {
+    return posix_error(EPERM).reason;
+  }
+#endif
+  return "";
 }
 
 // Where a chain of links that ends in nothing leads: its last target.
@@ -80,9 +88,18 @@ std::string link_end(std::string path) {
   return path;
 }
 
+// What a folder answered, kept with the folder: its resolved path has a '/'.
+struct folder_answers {
+  std::string name, denied, real;
+  struct stat st;
+  os_error missing = posix_error(ENOENT);  // strerror's text, looked up once
+};
+
 // What an open for writing meets at `path`, where nothing is: not_found
-// where its folder is there, for the open creates the file (made_at).
-void tell_missing(const std::string& path, file_facts* facts, os_error* error) {
+// where its folder is there, for the open creates the file (made_at). The
+// folder is asked again where it is another, or changed (its change time).
+void tell_missing(const std::string& path, folder_answers* known,
+                  file_facts* facts, os_error* error) {
   const std::string folder = folder_of(path);
   struct stat st;
   const bool listed = ::stat(folder.c_str(), &st) == 0;
@@ -91,11 +108,19 @@ void tell_missing(const std::string& path, file_facts* facts, os_error* error) {
     error->not_found = false;
     return;
   }
-  *error = posix_error(ENOENT);
-  facts->write_denied = why_denied(folder, W_OK | X_OK);
-  if (char* real = ::realpath(folder.c_str(), nullptr)) {
-    facts->made_at = std::string(real) + "/" + path.substr(path.rfind('/') + 1);
+  *error = known->missing;
+  const struct stat& was = known->st;
+  if (known->name != folder || was.st_dev != st.st_dev ||
+      was.st_ino != st.st_ino || was.st_ctim.tv_sec != st.st_ctim.tv_sec ||
+      was.st_ctim.tv_nsec != st.st_ctim.tv_nsec) {
+    char* real = ::realpath(folder.c_str(), nullptr);
+    *known = {folder, why_denied(folder, W_OK | X_OK),
+              real != nullptr ? std::string(real) + "/" : "", st, *error};
     std::free(real);
+  }
+  facts->write_denied = known->denied;
+  if (!known->real.empty()) {
+    facts->made_at = known->real + path.substr(path.rfind('/') + 1);
   }
 }
 
@@ -146,11 +171,13 @@ class posix_file : public input_file, public output_file {
     return write_fd(fd_, data, size, error);
   }
   file_id id() const override { return facts_.id; }
-  bool regular_sizes(std::uint64_t* opened, std::uint64_t* now) override {
-    *opened = facts_.size;
+  bool stamp(file_stamp* now) override {
     struct stat st;
     if (facts_.kind != file_kind::kFile || ::fstat(fd_, &st) != 0) return false;
-    *now = static_cast<std::uint64_t>(st.st_size);
+    constexpr std::int64_t kNano = 1000000000;
+    *now = {static_cast<std::uint64_t>(st.st_size),
+            st.st_mtim.tv_sec * kNano + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * kNano + st.st_ctim.tv_nsec};
     return true;
   }
   bool truncate(os_error* error) override {
@@ -252,8 +279,8 @@ class posix_platform : public platform {
     return opened(fd, facts, error);
   }
 
-  bool system_look_up(const char* name, file_facts* facts,
-                      os_error* error) override {
+  bool system_look_up(const char* name, file_facts* facts, os_error* error,
+                      bool access) override {
     struct stat st;
     int code = ::lstat(name, &st) == 0 ? 0 : errno;
     if (code == 0 && S_ISLNK(st.st_mode)) {
@@ -261,7 +288,8 @@ class posix_platform : public platform {
       code = ::stat(name, &st) == 0 ? 0 : errno;
     }
     if (code == ENOENT) {
-      tell_missing(facts->is_link ? link_end(name) : name, facts, error);
+      tell_missing(facts->is_link ? link_end(name) : name, &folder_, facts,
+                   error);
       return false;
     }
     if (code == 0 && S_ISDIR(st.st_mode)) code = EISDIR;  // as an open meets
@@ -270,7 +298,7 @@ class posix_platform : public platform {
       return false;
     }
     tell_facts(st, facts);
-    facts->write_denied = why_denied(name, W_OK);
+    if (access) facts->write_denied = why_denied(name, W_OK);
     return true;
   }
 
@@ -281,6 +309,7 @@ class posix_platform : public platform {
  private:
   posix_stream stdin_{STDIN_FILENO};
   posix_stream stdout_{STDOUT_FILENO};
+  folder_answers folder_;  // of the last folder a missing name was in
 };
 
 }  // namespace

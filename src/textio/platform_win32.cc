@@ -62,11 +62,21 @@ bool has_attribute(const std::wstring& name, DWORD attribute) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
-// No folder holds device files, so a name that opens a device is one Windows
-// reserves; the reparse attribute marks a symbolic link or a junction.
-void tell_name(const std::wstring& name, file_facts* facts) {
-  facts->reserved_name = facts->kind == file_kind::kDevice;
-  facts->is_link = has_attribute(name, FILE_ATTRIBUTE_REPARSE_POINT);
+// Whether Windows keeps the last part of `name` for a device in every folder,
+// whether one answers or not (CON, COM1, ..., in any case, before a full stop
+// and trailing spaces): a device then, never opened.
+bool reserved(const std::wstring& name, file_facts* facts) {
+  std::wstring base = name.substr(name.find_last_of(L"/\\") + 1);
+  base.erase(std::min(base.size(), base.find(L'.')));
+  base.erase(base.find_last_not_of(L' ') + 1);
+  for (wchar_t& c : base) c = c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c;
+  if (base.size() == 4 && base[3] >= L'1' && base[3] <= L'9') base[3] = L'n';
+  for (const wchar_t* device :
+       {L"CON", L"PRN", L"AUX", L"NUL", L"COMn", L"LPTn"}) {
+    if (base == device) facts->reserved_name = true;
+  }
+  if (facts->reserved_name) facts->kind = file_kind::kDevice;
+  return facts->reserved_name;
 }
 
 // Windows refuses a folder as access denied, words that would mislead: the
@@ -148,7 +158,7 @@ class win32_platform : public platform {
                                                  file_facts* facts,
                                                  os_error* error) override {
     std::wstring wide;
-    if (!wide_name(name, &wide, error)) return nullptr;
+    if (!wide_name(name, &wide, error) || reserved(wide, facts)) return nullptr;
     // OPEN_ALWAYS, so that an existing file is looked at before it is
     // emptied; it tells in one step whether it made the file.
     HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
@@ -162,15 +172,17 @@ class win32_platform : public platform {
     }
     facts->created = code != ERROR_ALREADY_EXISTS;
     if (!look_at(h, facts, error)) return nullptr;
-    tell_name(wide, facts);
+    // The reparse attribute marks a symbolic link or a junction.
+    facts->is_link = has_attribute(wide, FILE_ATTRIBUTE_REPARSE_POINT);
     opened->facts_ = *facts;
     return opened;
   }
 
-  bool system_look_up(const char* name, file_facts* facts,
-                      os_error* error) override {
+  bool system_look_up(const char* name, file_facts* facts, os_error* error,
+                      bool access) override {
     std::wstring wide;
     if (!wide_name(name, &wide, error)) return false;
+    if (reserved(wide, facts)) return true;
     // No access asked for, so the data need not be readable; backup
     // semantics open a folder too.
     file found(
@@ -191,8 +203,8 @@ class win32_platform : public platform {
       *error = win32_error(ERROR_ACCESS_DENIED);  // what an open meets
       return false;
     }
-    tell_name(wide, facts);
-    if (has_attribute(wide, FILE_ATTRIBUTE_READONLY)) {
+    facts->is_link = has_attribute(wide, FILE_ATTRIBUTE_REPARSE_POINT);
+    if (access && has_attribute(wide, FILE_ATTRIBUTE_READONLY)) {
       facts->write_denied = win32_error(ERROR_ACCESS_DENIED).reason;
     }
     return true;
@@ -223,13 +235,16 @@ class win32_platform : public platform {
       return os_->write_to(h_, data, size, error);
     }
     file_id id() const override { return facts_.id; }
-    bool regular_sizes(std::uint64_t* opened, std::uint64_t* now) override {
-      *opened = facts_.size;
+    bool stamp(file_stamp* now) override {
       LARGE_INTEGER size;
-      if (facts_.kind != file_kind::kFile || !::GetFileSizeEx(h_, &size)) {
+      FILE_BASIC_INFO info;
+      if (facts_.kind != file_kind::kFile || !::GetFileSizeEx(h_, &size) ||
+          !::GetFileInformationByHandleEx(h_, FileBasicInfo, &info,
+                                          sizeof info)) {
         return false;
       }
-      *now = static_cast<std::uint64_t>(size.QuadPart);
+      *now = {static_cast<std::uint64_t>(size.QuadPart),
+              info.LastWriteTime.QuadPart, info.ChangeTime.QuadPart};
       return true;
     }
     // The open left the file position at the start.

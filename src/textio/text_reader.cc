@@ -26,29 +26,31 @@ void text_reader::open(platform& os, const std::string& name) {
   }
   id_ = file_->id();
   source_ = file_.get();
+  // A growing file is cut as it was opened; a /proc file, of size 0, whole.
+  if (file_->stamp(&opened_) && opened_.size > 0) size_ = opened_.size;
 }
 
-// A regular file read to its end holds what it held when it was opened;
-// another program that truncated or appended to it meanwhile is told.
+// Another program that truncated, rewrote or appended to a regular file
+// while it was read is told, as the system's stamp of the file shows it.
 void text_reader::check_unchanged() {
-  std::uint64_t opened = 0, now = 0;
-  if (file_ == nullptr || !file_->regular_sizes(&opened, &now) ||
-      (now == opened && offset_ == opened) || !error_.empty()) {
+  file_stamp now;
+  if (file_ == nullptr || !file_->stamp(&now) || now == opened_ ||
+      !error_.empty()) {
     return;
   }
   error_ =
       failure("read", label_,
-              "it changed while it was read (" + std::to_string(opened) +
+              "it changed while it was read (" + std::to_string(opened_.size) +
                   " bytes when opened, " + std::to_string(offset_) + " read)");
 }
 
 // A regular file tells by its size how many bytes follow the Ctrl-Z; other
 // input only whether some came in the same read.
 void text_reader::note_ctrl_z(std::uint64_t at, std::uint64_t seen_after) {
-  std::uint64_t opened = 0, now = 0;
-  const bool regular = file_ != nullptr && file_->regular_sizes(&opened, &now);
-  const std::uint64_t after =
-      std::max(seen_after, regular && opened > at ? opened - at - 1 : 0);
+  file_stamp now;
+  const bool regular = file_ != nullptr && file_->stamp(&now);
+  const std::uint64_t after = std::max(
+      seen_after, regular && opened_.size > at ? opened_.size - at - 1 : 0);
   if (after == 0) return;
   ctrl_z_note_ =
       label_ + " ends at a Ctrl-Z at byte " + std::to_string(at) + "; " +
@@ -88,7 +90,9 @@ bool text_reader::read_more() {
     }
     std::size_t got = 0;
     os_error error;
-    if (!source_->read(buffer_.data() + raw, size, &got, &error)) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, size_ - offset_));
+    if (want > 0 && !source_->read(buffer_.data() + raw, want, &got, &error)) {
       if (error_.empty()) error_ = failure("read", label_, error.reason);
       input_over_ = true;
     } else if (got == 0) {

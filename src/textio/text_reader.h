@@ -88,7 +88,9 @@ class text_reader {
   std::size_t end_ = 0;
   bool pending_cr_ = false;   // a CR ended the last read; its LF may follow
   std::uint64_t offset_ = 0;  // bytes read from the source so far
-  bool input_over_ = false;   // no more bytes come from the source
+  std::uint64_t size_ = UINT64_MAX;  // the most it reads
+  file_stamp opened_;
+  bool input_over_ = false;  // no more bytes come from the source
   std::unique_ptr<input_file> file_;
   byte_source* source_ = nullptr;
   std::string label_;

@@ -226,38 +226,56 @@ TEST(TextReader, ReadErrorEndsTheInputAndIsKept) {
   EXPECT_EQ(reader.error(), "cannot read 'in.txt': Input/output error");
 }
 
-// A regular file that another program truncates or appends to while it is
-// read is told once it has been read to its end; what was read stays read.
-// A Ctrl-Z ends the input before the end of the file, which is no change.
+// A regular file is judged by what the system tells of it at the open and
+// after the last read (its size and times), as tar judges it: one that
+// another program truncated, rewrote or appended to meanwhile is told once
+// it has been read, and what was read stays read. A file that grows is cut
+// as it was at the open. A size that is not the size of the bytes (0 for a
+// /proc file, 4096 for a /sys file) is no change, nor is a Ctrl-Z that ends
+// the input before the end of the file.
 TEST(TextReader, AFileThatChangedWhileItWasReadIsTold) {
+  constexpr std::size_t kNever = memory_platform::kNever;
   static const struct {
+    const char* label;
     const char* data;
     std::size_t opened_size;
+    bool changed;
+    const char* text;
     const char* error;
   } cases[] = {
-      {"abcde", 10,
+      {"truncated", "abcde", 10, true, "abcde",
        "cannot read 'in.txt': it changed while it was read (10 bytes when "
        "opened, 5 read)"},
-      {"abcdef", 3,
+      {"appended to", "abcdef", 3, true, "abc",
        "cannot read 'in.txt': it changed while it was read (3 bytes when "
-       "opened, 6 read)"},
-      {"abcde", memory_platform::kNever, ""},
-      {"ab\x1a"
+       "opened, 3 read)"},
+      {"truncated and grown back to its size", "abcde", kNever, true, "abcde",
+       "cannot read 'in.txt': it changed while it was read (5 bytes when "
+       "opened, 5 read)"},
+      {"a /proc file that changed", "abcde", 0, true, "abcde",
+       "cannot read 'in.txt': it changed while it was read (0 bytes when "
+       "opened, 5 read)"},
+      {"unchanged", "abcde", kNever, false, "abcde", ""},
+      {"a /proc file, size 0", "abcde", 0, false, "abcde", ""},
+      {"a /sys file, size 4096", "abcde", 4096, false, "abcde", ""},
+      {"a Ctrl-Z",
+       "ab\x1a"
        "cde",
-       memory_platform::kNever, ""},
+       kNever, false, "ab", ""},
   };
   for (const auto& c : cases) {
     for (std::size_t block : {std::size_t{2}, kFileBlock}) {
       memory_platform os;
       os.files["in.txt"] = c.data;
       os.fault["in.txt"].opened_size = c.opened_size;
+      os.fault["in.txt"].changed_while_read = c.changed;
       text_reader reader(block);
       reader.open(os, "in.txt");
       std::string text;
       reader.read_until(&text, kLf);
-      EXPECT_TRUE(reader.at_end()) << c.data;
-      EXPECT_EQ(text, std::string(c.data).substr(0, text.size())) << c.data;
-      EXPECT_EQ(reader.error(), c.error) << c.data << ", block " << block;
+      EXPECT_TRUE(reader.at_end()) << c.label;
+      EXPECT_EQ(text, c.text) << c.label << ", block " << block;
+      EXPECT_EQ(reader.error(), c.error) << c.label << ", block " << block;
     }
   }
 }

@@ -30,9 +30,10 @@ void text_writer::open(platform& os, const std::string& name,
   os_error error;
   file_facts found;
   file_ = os.open_write(name, &found, &error);
-  // A socket opens for no one, but the check may know why better.
+  // A socket or a name Windows reserves opens for no one, but the check may
+  // know why better.
   refusal refused;
-  if (check && (file_ != nullptr || found.kind == file_kind::kSocket)) {
+  if (check && (file_ != nullptr || found.kind != file_kind::kFile)) {
     refused = check(found);
   }
   if (!refused && file_ == nullptr) {
