@@ -1,6 +1,7 @@
 #include "split/pieces.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -76,14 +77,32 @@ bool piece_guard::leads_to(const std::string& name, const file_facts& found) {
          facts.id == found.id && facts.made_at == found.made_at;
 }
 
-std::pair<std::int64_t*, bool> piece_guard::remember(const file_facts& found,
-                                                     std::int64_t number) {
-  if (found.made_at.empty()) {
-    auto at = by_id_.emplace(found.id, number);
-    return {&at.first->second, at.second};
+std::size_t piece_guard::slot_of(const file_id& key) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = file_id_hash()(key) & mask;
+  while (slots_[at] != kNoPiece && !(files_[slots_[at]] == key)) {
+    at = (at + 1) & mask;
   }
-  auto at = by_path_.emplace(found.made_at, number);
-  return {&at.first->second, at.second};
+  return at;
+}
+
+std::pair<std::uint32_t*, bool> piece_guard::remember(const file_facts& found,
+                                                      std::int64_t number) {
+  if (number >= kNoPiece) throw std::bad_alloc();  // 64 GiB of files_
+  const auto piece = static_cast<std::size_t>(number);
+  if (files_.size() <= piece) files_.resize(piece + 1);
+  files_[piece] = key_of(found);
+  while (8 * files_.size() > 7 * slots_.size()) {
+    std::vector<std::uint32_t> old(2 * slots_.size(), kNoPiece);
+    slots_.swap(old);
+    for (const std::uint32_t at : old) {
+      if (at != kNoPiece) slots_[slot_of(files_[at])] = at;
+    }
+  }
+  std::uint32_t& slot = slots_[slot_of(files_[piece])];
+  const bool first = slot == kNoPiece;
+  if (first) slot = static_cast<std::uint32_t>(piece);
+  return {&slot, first};
 }
 
 refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
@@ -111,14 +130,8 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
 
 std::optional<std::int64_t> piece_guard::piece_at(
     const file_facts& found) const {
-  if (found.made_at.empty()) {
-    auto piece = by_id_.find(found.id);
-    if (piece != by_id_.end()) return piece->second;
-  } else {
-    auto piece = by_path_.find(found.made_at);
-    if (piece != by_path_.end()) return piece->second;
-  }
-  return std::nullopt;
+  const std::uint32_t piece = slots_[slot_of(key_of(found))];
+  return piece == kNoPiece ? std::nullopt : std::optional<std::int64_t>(piece);
 }
 
 void piece_failures::add(const stream_failure& failed) {

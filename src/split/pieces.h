@@ -5,6 +5,7 @@
 #define QUORLE_CUT_SPLIT_PIECES_H_
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,8 +27,11 @@ using piece_namer = std::function<std::string(std::int64_t number)>;
 // a device Windows reserves a name for, or another piece of the run.
 class piece_guard {
  public:
-  piece_guard(platform& os, piece_namer name_of)
-      : os_(os), name_of_(std::move(name_of)) {}
+  // The hash of made_at a dry run knows a new file by; a test's may meet.
+  using path_hasher = std::uint64_t (*)(const std::string& path);
+  piece_guard(platform& os, piece_namer name_of,
+              path_hasher hash_of = hash_path)
+      : os_(os), name_of_(std::move(name_of)), hash_of_(hash_of) {}
 
   // Learns from the system the files of the run to keep.
   void keep_run_files(const settings_origin& origin);
@@ -61,16 +65,29 @@ class piece_guard {
   bool leads_to(const std::string& name, const file_facts& found);
   // The piece remembered where `found` leads, `number` where none was; true
   // when it is new.
-  std::pair<std::int64_t*, bool> remember(const file_facts& found,
-                                          std::int64_t number);
+  std::pair<std::uint32_t*, bool> remember(const file_facts& found,
+                                           std::int64_t number);
+  static std::uint64_t hash_path(const std::string& path) {
+    return std::hash<std::string>()(path);  // 64 bits on 64-bit systems
+  }
+  // A piece's file by its identity, or by the hash of its made_at.
+  file_id key_of(const file_facts& found) const {
+    if (found.made_at.empty()) return found.id;
+    return {~std::uint64_t{0}, hash_of_(found.made_at)};  // no system's volume
+  }
+  // The slot of the piece remembered at `key`, or the free one for it.
+  std::size_t slot_of(const file_id& key) const;
 
   platform& os_;
   piece_namer name_of_;
+  path_hasher hash_of_;
   std::vector<kept_file> kept_;
-  // The piece written into each file, by its identity, or in a dry run by
-  // the path an open would make it at.
-  std::unordered_map<file_id, std::int64_t, file_id_hash> by_id_;
-  std::unordered_map<std::string, std::int64_t> by_path_;
+  // The file of each piece, by its number; zero where none is remembered.
+  std::deque<file_id> files_;
+  // The piece at each file, by the hash of its key and linear probing: a
+  // power of two slots, 8 or more for each 7 piece numbers; ~20 bytes a piece.
+  static constexpr std::uint32_t kNoPiece = ~0u;  // a free slot, no number
+  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, kNoPiece);
 };
 
 // Tells the failures of the pieces. Failures alike in verb and reason (a

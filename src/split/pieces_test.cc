@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -302,6 +304,105 @@ TEST(PieceGuard, TakesWhatNeedNotBeKept) {
     EXPECT_EQ(r.after.at("p0002.txt"), "Kc") << c.label;
     EXPECT_EQ(r.out, kThree) << c.label;
     EXPECT_TRUE(r.reports.empty()) << c.label << ": " << r.reports[0];
+  }
+}
+
+// The guard remembers every piece's file however many there are: a link
+// into an early piece, met hundreds of pieces later, is refused in the run
+// and the dry run alike, and the dry run names a left-over link into one.
+TEST(PieceGuard, KnowsEveryPieceOfALongRun) {
+  const auto name = [](int i) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "p%04d.txt", i);
+    return std::string(digits);
+  };
+  std::string input = "a\n";
+  for (int i = 1; i < 300; ++i) input += "K" + std::to_string(i) + "\n";
+  const struct {
+    const char* label;
+    std::function<void(memory_platform&)> arrange;
+    std::vector<std::string> reports;
+    std::string listed_last = "";  // the dry run's last line of pieces
+  } cases[] = {
+      {"a hard link of the first piece",
+       [&name](memory_platform& os) {
+         os.same_file[name(290)] = name(0);
+         os.link_count[name(0)] = 2;
+       },
+       {"cannot create 'p0290.txt': it is 'p0000.txt', a piece of this run"}},
+      {"a symbolic link to a piece in the middle",
+       [&name](memory_platform& os) {
+         os.symbolic_links[name(299)] = name(150);
+       },
+       {"cannot create 'p0299.txt': it is 'p0150.txt', a piece of this run"}},
+      {"a left-over link to an early piece",
+       [&name](memory_platform& os) { os.symbolic_links[name(300)] = name(7); },
+       {},
+       "'p0300.txt': written through 'p0007.txt'\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (const run_mode mode : {run_mode::kCut, run_mode::kDryRun}) {
+      const bool dry_run = mode == run_mode::kDryRun;
+      memory_platform os;
+      os.files = {{kSettingsFile, kIni}, {"in.txt", input}};
+      c.arrange(os);
+      outcome r = quorle_cut_test::run_on(os, kFileBlock, mode);
+      const std::string label =
+          std::string(c.label) + (dry_run ? ", dry run" : ", run");
+      EXPECT_EQ(r.reports, c.reports) << label;
+      if (dry_run) {
+        const std::string tail =
+            dry(c.listed_last + "300 files would be made.");
+        EXPECT_EQ(
+            r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())),
+            tail)
+            << label;
+      } else {
+        EXPECT_EQ(os.files.at(name(0)), "a") << label;
+        EXPECT_EQ(os.files.at(name(150)), "K150") << label;
+        EXPECT_EQ(os.files.at(name(7)), "K7") << label;
+      }
+    }
+  }
+}
+
+// A dry run knows a new piece's file by a hash of the path it would be made
+// at. Where the hashes of two paths meet, the earlier piece's name is looked
+// up again and decides, so no piece is refused for a file it does not share.
+TEST(PieceGuard, PathsWhoseHashesMeetAreToldApartByName) {
+  const struct {
+    const char* label;
+    std::function<void(memory_platform&)> arrange;
+    std::vector<std::string> refused;  // of pieces 0, 1, 2; "" if admitted
+  } cases[] = {
+      {"three new pieces", [](memory_platform&) {}, {"", "", ""}},
+      {"a link to nothing that the piece before makes",
+       [](memory_platform& os) {
+         os.symbolic_links["p0002.txt"] = "p0001.txt";
+       },
+       {"", "", "it is 'p0001.txt', a piece of this run"}},
+      {"a file, then two new pieces",
+       [](memory_platform& os) { os.files["p0000.txt"] = "old"; },
+       {"", "", ""}},
+  };
+  for (const auto& c : cases) {
+    memory_platform os;
+    c.arrange(os);
+    const auto name = [](std::int64_t i) {
+      return "p000" + std::to_string(i) + ".txt";
+    };
+    piece_guard guard(os, name,
+                      [](const std::string&) -> std::uint64_t { return 7; });
+    std::vector<std::string> refused;
+    file_facts found;
+    for (std::int64_t i = 0; i < 3; ++i) {
+      os_error error;
+      os.look_up(name(i), &found, &error);
+      refused.push_back(guard.admit(i, found).value_or(""));
+    }
+    EXPECT_EQ(refused, c.refused) << c.label;
+    // The last piece is remembered where its own name leads.
+    EXPECT_EQ(guard.piece_at(found), c.refused[2].empty() ? 2 : 1) << c.label;
   }
 }
 
