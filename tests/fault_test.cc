@@ -314,6 +314,19 @@ class FaultTest : public quorle_cut_test::program_test {
 
 using pieces = std::map<std::string, content>;
 
+// In a forked reader of a FIFO: copies all it holds, blocking, into the
+// file `to`, and ends the child with 0, or 1 where the copy failed.
+[[noreturn]] void read_all_and_exit(int fd, const std::string& to) {
+  fcntl(fd, F_SETFL, 0);
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  char buffer[4096];
+  ssize_t n;
+  while (out != nullptr && (n = read(fd, buffer, sizeof buffer)) > 0) {
+    std::fwrite(buffer, 1, static_cast<std::size_t>(n), out);
+  }
+  _exit(out != nullptr && std::fclose(out) == 0 ? 0 : 1);
+}
+
 TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
   const std::string long_body = "K" + std::string(300000, 'b');
   const std::string short_body = "K" + std::string(5000, 'b');
@@ -921,14 +934,7 @@ TEST_F(FaultTest, PieceThatIsAFifoWithASlowReaderGetsEveryByte) {
     struct pollfd ready = {fd, POLLIN, 0};
     poll(&ready, 1, -1);
     usleep(200 * 1000);
-    fcntl(fd, F_SETFL, 0);
-    std::FILE* out = std::fopen(got.c_str(), "wb");
-    char buffer[4096];
-    ssize_t n;
-    while (out != nullptr && (n = read(fd, buffer, sizeof buffer)) > 0) {
-      std::fwrite(buffer, 1, static_cast<std::size_t>(n), out);
-    }
-    _exit(out != nullptr && std::fclose(out) == 0 ? 0 : 1);
+    read_all_and_exit(fd, got);
   }
   close(fd);
   outcome r = run();
@@ -1009,14 +1015,7 @@ TEST_F(FaultTest, InputChangedDuringTheRunIsTold) {
           futimens(changed, long_ago) != 0 || close(changed) != 0) {
         _exit(2);
       }
-      fcntl(fd, F_SETFL, 0);
-      std::FILE* out = std::fopen(got.c_str(), "wb");
-      char buffer[4096];
-      ssize_t n;
-      while (out != nullptr && (n = read(fd, buffer, sizeof buffer)) > 0) {
-        std::fwrite(buffer, 1, static_cast<std::size_t>(n), out);
-      }
-      _exit(out != nullptr && std::fclose(out) == 0 ? 0 : 1);
+      read_all_and_exit(fd, got);
     }
     close(fd);
     outcome r = run();
