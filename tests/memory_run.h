@@ -20,7 +20,7 @@ struct outcome {
 };
 
 // Runs in `os` as a test has set it up; `os` keeps the rest of what the run
-// did (the names it created, removed) for the test to look at.
+// did (the names it created) for the test to look at.
 inline outcome run_on(quorle_cut::memory_platform& os,
                       std::size_t block = quorle_cut::kFileBlock,
                       quorle_cut::run_mode mode = quorle_cut::run_mode::kCut) {

@@ -283,15 +283,6 @@ bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
   return true;
 }
 
-bool memory_platform::system_remove(const char* c_name, os_error* error) {
-  if (files.erase(c_name) == 0) {
-    *error = missing();
-    return false;
-  }
-  removed.push_back(c_name);
-  return true;
-}
-
 bool memory_platform::standard_stream_facts(standard_stream which,
                                             file_facts* facts) {
   const std::string& file =

@@ -113,10 +113,8 @@ class memory_platform : public platform {
   // What use_utf8_names() was told last.
   bool utf8_names = false;
 
-  // Every name that open_write() was asked for, in order, and that remove()
-  // removed.
+  // Every name that open_write() was asked for, in order.
   std::vector<std::string> created;
-  std::vector<std::string> removed;
 
   byte_source& standard_input() override;
   byte_sink& standard_output() override;
@@ -135,7 +133,6 @@ class memory_platform : public platform {
                                                  os_error* error) override;
   bool system_look_up(const char* name, file_facts* facts, os_error* error,
                       bool access) override;
-  bool system_remove(const char* name, os_error* error) override;
 
  private:
   // The name of the file that `name` leads to, through any links.

@@ -34,8 +34,4 @@ bool platform::look_up(const std::string& name, file_facts* facts,
   return system_look_up(name.c_str(), facts, error, access);
 }
 
-bool platform::remove(const std::string& name, os_error* error) {
-  return fits_system(name, error) && system_remove(name.c_str(), error);
-}
-
 }  // namespace quorle_cut

@@ -130,9 +130,6 @@ class platform {
   bool look_up(const std::string& name, file_facts* facts, os_error* error,
                bool access = true);
 
-  // Removes the name of a file; false with the reason.
-  bool remove(const std::string& name, os_error* error);
-
   virtual byte_source& standard_input() = 0;
   virtual byte_sink& standard_output() = 0;
   // False when the stream is not open.
@@ -165,7 +162,6 @@ class platform {
                                                          os_error* error) = 0;
   virtual bool system_look_up(const char* name, file_facts* facts,
                               os_error* error, bool access) = 0;
-  virtual bool system_remove(const char* name, os_error* error) = 0;
 };
 
 // The platform of the running process: platform_posix.cc or platform_win32.cc.

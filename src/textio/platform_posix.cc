@@ -302,10 +302,6 @@ class posix_platform : public platform {
     return true;
   }
 
-  bool system_remove(const char* name, os_error* error) override {
-    return succeeded(::unlink(name), error);
-  }
-
  private:
   posix_stream stdin_{STDIN_FILENO};
   posix_stream stdout_{STDOUT_FILENO};

@@ -210,12 +210,6 @@ class win32_platform : public platform {
     return true;
   }
 
-  bool system_remove(const char* name, os_error* error) override {
-    std::wstring wide;
-    return wide_name(name, &wide, error) &&
-           succeeded(::DeleteFileW(wide.c_str()), error);
-  }
-
  private:
   // A file opened by name; the destructor closes it, silently.
   class file : public input_file, public output_file {

@@ -122,8 +122,9 @@ TEST(TextWriter, NeverEmptiesAFileTheCheckRefuses) {
             "cannot create './in.txt': it is the input file");
 }
 
-// A refused open removes nothing by name: a name can lead to another's file
-// by the time it is removed. The guard never refuses what an open made.
+// A refused open removes nothing by name (the platform has no removal): a
+// name can lead to another's file by the time it would be removed. The guard
+// never refuses what an open made.
 TEST(TextWriter, ARefusedOpenRemovesNothing) {
   memory_platform os;
   os.files["there"] = "";
@@ -133,7 +134,6 @@ TEST(TextWriter, ARefusedOpenRemovesNothing) {
   writer.open(os, "there", refuse);
   EXPECT_EQ(os.files,
             (std::map<std::string, std::string>{{"made", ""}, {"there", ""}}));
-  EXPECT_TRUE(os.removed.empty());
 }
 
 }  // namespace
