@@ -847,6 +847,22 @@ TEST_F(E2eTest, Warnings) {
        "",
        started + "6 files has made.",
        {}},
+      // The header is "Progress 100", the footer " done" and a line end.
+      {"a % in a header line",
+       {{"quorle_cut.ini",
+         example + "Progress 100% done\n%\n=== end ===\n%\n"}},
+       "",
+       started + "3 files has made.",
+       {"the header in 'quorle_cut.ini' ends at the '%' on line 5 and the "
+        "footer at the '%' on line 6, so the text after it, from line 7, is "
+        "not used: a '%' ends the header and the footer, and neither can "
+        "hold one"}},
+      {"an extension answered with its full stop",
+       {},
+       "novel.txt chapter Chapter .txt\n",
+       "start\r\n3 files has made." + labels(),
+       {"the extension '.txt' begins with a '.', and the pieces' names end in "
+        "'..txt': write it without its '.'"}},
   };
   for (bool dry_run : {false, true}) {
     for (const auto& c : cases) {
@@ -874,8 +890,9 @@ TEST_F(E2eTest, Warnings) {
 
 // A user's ordinary mistakes, each told on standard error in words that say
 // what to do. Where a value is missing the cut is refused: nothing is made
-// or touched, and the count is 0. A Ctrl-Z before the end of the input is
-// told, with what it leaves out; the pieces stay as the Ctrl-Z makes them.
+// or touched, and the count is 0. A Ctrl-Z before the end of the input, or
+// of the settings file, is told, with what it leaves out; the pieces stay
+// as the Ctrl-Z makes them.
 TEST_F(E2eTest, Mistakes) {
   const std::string gpl = "Preamble\r\nPart 1\r\nPart 2\r\n";
   const std::string started = "initializing.\r\nstart\r\n";
@@ -995,6 +1012,41 @@ TEST_F(E2eTest, Mistakes) {
         "the keyword 'K'"},
        0,
        {{"p0000.txt", "a"}}},
+      // The names are what the warning says they are.
+      {"an extension written with its full stop",
+       {{"quorle_cut.ini", "in.txt\np\nK\n.txt\n"}, {"in.txt", "a\nKb\n"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {"quorle_cut: warning: the extension '.txt' begins with a '.', and the "
+        "pieces' names end in '..txt': write it without its '.'"},
+       0,
+       {{"p0000..txt", "a"}, {"p0001..txt", "Kb"}}},
+      // The footer is a line end and "=== e".
+      {"a footer cut short at a Ctrl-Z in the settings file",
+       {{"quorle_cut.ini", ini + "<\n%\n=== e\x1and ===\n%\n"},
+        {"in.txt", "a\nKb\n"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {"quorle_cut: warning: 'quorle_cut.ini' ends at a Ctrl-Z at byte 24; "
+        "the 9 bytes after it are not read: take the Ctrl-Z out of line 7 to "
+        "have the rest read"},
+       0,
+       {{"p0000.txt", "<\r\na\r\n=== e"}, {"p0001.txt", "<\r\nKb\r\n=== e"}}},
+      {"a footer cut short at a Ctrl-Z in the settings file, dry run",
+       {{"quorle_cut.ini", ini + "<\n%\n=== e\x1and ===\n%\n"},
+        {"in.txt", "a\nKb\n"}},
+       {"-n"},
+       "",
+       listed(started +
+              "'p0000.txt': 11 bytes, new\r\n'p0001.txt': 12 bytes, new\r\n"
+              "2 files would be made."),
+       {"quorle_cut: warning: 'quorle_cut.ini' ends at a Ctrl-Z at byte 24; "
+        "the 9 bytes after it are not read: take the Ctrl-Z out of line 7 to "
+        "have the rest read"},
+       0,
+       {}},
       {"a Ctrl-Z in an input that is not a regular file",
        {{"quorle_cut.ini", "/dev/stdin\np\nK\ntxt\n"}},
        {},

@@ -150,7 +150,7 @@ class program_run {
       to_.fail(input.error());
       return;
     }
-    const std::string& ctrl_z = input.ctrl_z_note();
+    const std::string ctrl_z = input.ctrl_z_note();
     if (!ctrl_z.empty()) to_.warn(ctrl_z);
     if (count_ == 1 && !values_.cut_keyword.empty()) {
       const std::string& typed = origin_.typed_keyword;
