@@ -621,7 +621,11 @@ TEST_F(E2eTest, DeviceNamesOnWindows) {
              "': Windows reserves this name for a device" + line_end_;
       if (!windows_) want[name] = bodies[i];
     }
-    EXPECT_EQ(r.run.err, windows_ ? err : "") << prefix;
+    EXPECT_EQ(r.run.err,
+              windows_ ? err + "quorle_cut: 3 of 3 pieces were not written" +
+                             line_end_
+                       : "")
+        << prefix;
     EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
     expect_files(prefix, r, want);
 
@@ -634,7 +638,11 @@ TEST_F(E2eTest, DeviceNamesOnWindows) {
                 ".txt': " + std::to_string(i == 0 ? 1 : 2) + " bytes, " +
                 (windows_ ? "would fail" : "new") + "\r\n";
     }
-    EXPECT_EQ(r.run.out, this->listed(listed + "3 files would be made."))
+    EXPECT_EQ(r.run.out,
+              this->listed(listed +
+                           (windows_ ? "3 pieces, none would be made: 3 would "
+                                       "fail."
+                                     : "3 files would be made.")))
         << prefix;
     EXPECT_EQ(r.run.err, windows_ ? err : "") << prefix;
     EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
@@ -1553,8 +1561,8 @@ TEST_F(E2eTest, DryRunForeseesAReadOnlyFile) {
   result r = run({"-n"});
   EXPECT_EQ(r.run.out,
             listed("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
-                   "'p0001.txt': 2 bytes, would fail\r\n2 files would be "
-                   "made."));
+                   "'p0001.txt': 2 bytes, would fail\r\n2 pieces: 1 file "
+                   "would be made, 1 would fail."));
   EXPECT_EQ(r.run.err,
             "quorle_cut: cannot create 'p0001.txt': Access denied" + line_end_);
   EXPECT_EQ(r.run.status, 1);
@@ -1566,7 +1574,8 @@ TEST_F(E2eTest, DryRunForeseesAReadOnlyFile) {
   r = run();
   EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n2 files has made.");
   EXPECT_EQ(r.run.err,
-            "quorle_cut: cannot create 'p0001.txt': Access denied" + line_end_);
+            "quorle_cut: cannot create 'p0001.txt': Access denied" + line_end_ +
+                "quorle_cut: 1 of 2 pieces was not written" + line_end_);
   EXPECT_EQ(r.run.status, 1);
 }
 
@@ -1699,7 +1708,8 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
        1,
        started + "2 files has made.",
        "quorle_cut: cannot create 'p\xFFq0000.txt': No Unicode translation\r\n"
-       "quorle_cut: cannot create 'p\xFFq0001.txt': No Unicode translation\r\n",
+       "quorle_cut: cannot create 'p\xFFq0001.txt': No Unicode translation\r\n"
+       "quorle_cut: 2 of 2 pieces were not written\r\n",
        {}},
       {"a byte pair that is no Shift-JIS in a piece name, Japanese system",
        "LANG=ja_JP.UTF-8",
@@ -1708,7 +1718,8 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
        1,
        started + "2 files has made.",
        "quorle_cut: cannot create 'p\x81\\x7fq0000.txt': " + no_translation +
-           "quorle_cut: cannot create 'p\x81\\x7fq0001.txt': " + no_translation,
+           "quorle_cut: cannot create 'p\x81\\x7fq0001.txt': " +
+           no_translation + "quorle_cut: 2 of 2 pieces were not written\r\n",
        {}},
       {"a folder with a UTF-8 name as the input",
        "",
