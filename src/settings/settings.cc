@@ -116,27 +116,29 @@ std::string empty_values(const settings& values) {
 
 // Where the reads of a settings file ended, for its messages.
 struct values_read {
-  int lines = 0;              // how many of lines 1 to 4 the file holds
-  int line = 1;               // the line at which the reads ended
-  bool header_ended = false;  // at a '%', as the footer
-  int header_end = 0;         // the line of that '%'
-  bool footer_ended = false;
-  int text_after = 0;  // the line of text after the footer's '%'; 0: none
+  int lines = 0;  // how many of lines 1 to 4 the file holds
+  // The line at which the reads ended: the footer's '%', or the end.
+  std::uint64_t line = 1;
+  bool header_ended = false;     // at its '%'
+  std::uint64_t header_end = 0;  // the line of that '%', or of the end
+  bool footer_ended = false;     // at its '%'
+  // The line of the first text after the footer's '%'; 0 where none.
+  std::uint64_t text_after = 0;
 };
 
 // The line ends in `text`, counted on from `line`.
-int line_after(const std::string& text, int line) {
-  return line + static_cast<int>(std::count(text.begin(), text.end(), kLf));
+std::uint64_t line_after(std::string_view text, std::uint64_t line) {
+  return line +
+         static_cast<std::uint64_t>(std::count(text.begin(), text.end(), kLf));
 }
 
 // Where text other than line ends follows the footer's '%': its line,
 // counted on from `line`, or 0. Reads on in blocks, keeping none.
-int text_after(text_reader& file, int line) {
+std::uint64_t text_after(text_reader& file, std::uint64_t line) {
   do {
     const std::string_view rest = file.view();
     const std::size_t text = rest.find_first_not_of(kLf);
-    line += static_cast<int>(std::count(
-        rest.begin(), rest.begin() + std::min(text, rest.size()), kLf));
+    line = line_after(rest.substr(0, text), line);
     if (text != std::string_view::npos) return line;
     file.consume(rest.size());
   } while (file.more());
