@@ -735,8 +735,8 @@ TEST_F(E2eTest, DryRun) {
                  "'p0001.txt': 2 bytes, would fail\r\n"
                  "2 pieces: 1 file would be made, 1 would fail.",
        {{"cannot create 'p0001.txt'", kInputFile}}},
-      // The count line of the run, and the pieces that failed, are counted
-      // by the list's last line: standard error tells the failures alone.
+      // The last line counts the pieces that would fail; standard error
+      // tells each failure as the run does, but not the run's count of them.
       {"a missing folder",
        {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", "a\nKb\n"}},
        "",
