@@ -6,8 +6,12 @@
 // written, a file of UTF-16 or UTF-32 text (a byte order mark, or NUL bytes
 // that fill out the ASCII characters of the first line) must be refused with
 // no value read, a file that ends before the keyword's line must refuse the
-// cut, and a read error must be reported exactly when the values needed the
-// bytes that it withheld.
+// cut, a read error must be reported exactly when the values needed the
+// bytes that it withheld, and the warnings must be those the file's text
+// gives: a fourth line of three, an extension that begins with '.', a header
+// without its '%', text other than line ends after the footer's '%', and a
+// Ctrl-Z with bytes after it that comes before that '%'.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +50,10 @@ class model_reader {
     }
   }
   bool ended() const { return ended_; }
+  // What follows the delimiter the last read stopped at.
+  std::string after() const {
+    return ended_ ? std::string() : text_.substr(pos_ + 1);
+  }
 
  private:
   std::string text_;
@@ -53,23 +61,81 @@ class model_reader {
   bool ended_ = false;
 };
 
-// *lines counts the lines of 1 to 4 that the file holds, an empty one
-// before its line end too.
-quorle_cut::settings model_settings(model_reader& file, int* lines) {
+// Where the reads of the model ended.
+struct model_ends {
+  int lines = 0;  // of 1 to 4 that the file holds, an empty one too
+  bool header_ended = false, footer_ended = false;  // at a '%'
+  std::string after;  // what follows the footer's '%'
+};
+
+quorle_cut::settings model_settings(model_reader& file, model_ends* ends) {
   quorle_cut::settings s;
   std::string* values[] = {&s.input_file, &s.output_file, &s.cut_keyword,
                            &s.output_ext};
-  *lines = 0;
   for (std::string* line : values) {
     const bool ended = file.ended();
     *line = file.until('\n');
-    if (!ended && !(file.ended() && line->empty())) ++*lines;
+    if (!ended && !(file.ended() && line->empty())) ++ends->lines;
     file.skip();
   }
   s.header = file.until('%');
+  ends->header_ended = !file.ended();
   file.skip();
   s.footer = file.until('%');
+  ends->footer_ended = !file.ended();
+  ends->after = file.after();
   return s;
+}
+
+int line_ends(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The warnings of a settings file whose text is `text` (after its mark, up
+// to a Ctrl-Z) and whose bytes are `raw`, in the order they are given.
+std::vector<std::string> model_warnings(const std::string& raw,
+                                        const std::string& text,
+                                        const quorle_cut::settings& s,
+                                        const model_ends& ends) {
+  const std::string file = "'quorle_cut.ini'";
+  std::vector<std::string> warnings;
+  const std::size_t ctrl_z = raw.find('\x1a');
+  if (ctrl_z != std::string::npos && ctrl_z + 1 < raw.size() &&
+      !ends.footer_ended) {
+    const std::size_t after = raw.size() - ctrl_z - 1;
+    warnings.push_back(
+        file + " ends at a Ctrl-Z at byte " + std::to_string(ctrl_z) + "; " +
+        (after == 1 ? std::string("the byte after it is")
+                    : "the " + std::to_string(after) + " bytes after it are") +
+        " not read: take the Ctrl-Z out of line " +
+        std::to_string(1 + line_ends(text)) + " to have the rest read");
+  }
+  if (ends.lines == 3) {
+    warnings.push_back(file + " ends at line 3: the extension is empty");
+  }
+  if (!s.output_ext.empty() && s.output_ext[0] == '.') {
+    warnings.push_back("the extension " + quorle_cut::quote_name(s.output_ext) +
+                       " begins with a '.', and the pieces' names end in " +
+                       quorle_cut::quote_name("." + s.output_ext) +
+                       ": write it without its '.'");
+  }
+  if (!ends.header_ended && !s.header.empty()) {
+    warnings.push_back("the header in " + file +
+                       " has no closing '%': it runs to the end of the file");
+  }
+  const std::size_t text_at = ends.after.find_first_not_of('\n');
+  if (ends.footer_ended && text_at != std::string::npos) {
+    const int header_end = 5 + line_ends(s.header);
+    const int footer_end = header_end + line_ends(s.footer);
+    warnings.push_back(
+        "the header in " + file + " ends at the '%' on line " +
+        std::to_string(header_end) + " and the footer at the '%' on line " +
+        std::to_string(footer_end) + ", so the text after it, from line " +
+        std::to_string(footer_end + line_ends(ends.after.substr(0, text_at))) +
+        ", is not used: a '%' ends the header and the footer, and neither "
+        "can hold one");
+  }
+  return warnings;
 }
 
 // Text of characters `width` bytes wide (2: UTF-16, 4: UTF-32) by its NUL
@@ -124,8 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     os.fault[quorle_cut::kSettingsFile].read_fails_after = fail_at;
   }
 
-  std::vector<std::string> reports;
-  quorle_cut::settings got = quorle_cut_fuzz::load_as_a_run(os, &reports);
+  std::vector<std::string> reports, warnings;
+  quorle_cut::settings got =
+      quorle_cut_fuzz::load_as_a_run(os, &reports, &warnings);
 
   // The bytes before the error are all that the reader can see.
   const std::string seen = raw.substr(0, fail_at);
@@ -133,8 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::size_t width = wide_width(text);
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   model_reader file(width != 0 ? std::string() : text);
-  int lines = 0;
-  quorle_cut::settings want = model_settings(file, &lines);
+  model_ends ends;
+  quorle_cut::settings want = model_settings(file, &ends);
+  const int lines = ends.lines;
   check(got.input_file == want.input_file, "input_file as in the file");
   check(got.output_file == want.output_file, "output_file as in the file");
   check(got.cut_keyword == want.cut_keyword, "cut_keyword as in the file");
@@ -154,7 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     check(reports.size() == 1 &&
               reports[0] == "cannot read 'quorle_cut.ini': it is UTF-" +
                                 std::to_string(8 * width) +
-                                " text; save it as UTF-8 text",
+                                " text; save it as UTF-8 text" &&
+              warnings.empty(),
           "a UTF-16 or UTF-32 file is refused, and nothing else told");
     return 0;
   }
@@ -168,6 +237,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                               std::to_string(lines) + ", before the keyword";
   check(!reports.empty() || !short_file,
         "a file that ends before the keyword refuses the cut");
+  // Warnings come before a refusal, and with a read error none at all.
+  const bool read_failed = !reports.empty() && reports[0] != refusal;
+  check(warnings == (read_failed ? std::vector<std::string>()
+                                 : model_warnings(raw, text, want, ends)),
+        "the warnings are those of the file's text");
   if (!reports.empty() && reports[0] == refusal) {
     check(short_file && !needed, "a refusal only of a file cut short");
     return 0;

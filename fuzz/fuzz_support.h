@@ -22,16 +22,21 @@
 namespace quorle_cut_fuzz {
 
 // Loads the settings on `os` as a run does, with the console written out at
-// the end; each failure reported goes to *reports.
-inline quorle_cut::settings load_as_a_run(quorle_cut::memory_platform& os,
-                                          std::vector<std::string>* reports) {
+// the end; each failure reported goes to *reports, each warning to
+// *warnings where given.
+inline quorle_cut::settings load_as_a_run(
+    quorle_cut::memory_platform& os, std::vector<std::string>* reports,
+    std::vector<std::string>* warnings = nullptr) {
   quorle_cut::report_fn report = [reports](const std::string& m) {
     reports->push_back(m);
+  };
+  quorle_cut::report_fn warn = [warnings](const std::string& m) {
+    if (warnings != nullptr) warnings->push_back(m);
   };
   quorle_cut::console con(os);
   quorle_cut::settings_origin origin;
   quorle_cut::settings_loader loader(os, con, std::nullopt);
-  const quorle_cut::settings got = loader.load({report}, &origin);
+  const quorle_cut::settings got = loader.load({report, warn}, &origin);
   con.finish(report);
   return got;
 }

@@ -233,6 +233,7 @@ TEST_F(E2eTest, Failures) {
     std::string out;
     tree after;  // in addition to `before`
     std::vector<told> err;
+    std::string not_written = "";  // the last line of standard error
   } cases[] = {
       {"missing input",
        {{"quorle_cut.ini", "missing.txt\np\nK\ntxt\n"}},
@@ -254,7 +255,8 @@ TEST_F(E2eTest, Failures) {
        started + "2 files has made.",
        {},
        {{"cannot create 'none/p0000.txt'", kNoFolder},
-        {"cannot create 'none/p0001.txt'", kNoFolder}}},
+        {"cannot create 'none/p0001.txt'", kNoFolder}},
+       "2 of 2 pieces were not written"},
       {"control bytes in the piece names",
        {{"quorle_cut.ini", "in.txt\n\x1b]0;x\x07/p\nK\ntxt\n"},
         {"in.txt", "a\n"}},
@@ -262,40 +264,46 @@ TEST_F(E2eTest, Failures) {
        {},
        {{"cannot create '\\x1b]0;x\\x07/p0000.txt'",
          {"there is no folder '\\x1b]0;x\\x07'", kBadName.windows}},
-        no_keyword}},
+        no_keyword},
+       "1 of 1 piece was not written"},
       {"NUL in the piece prefix",
        {{"quorle_cut.ini", "in.txt\np\0x\nK\ntxt\n"s},
         {"in.txt", "a\n"},
         {"p", "old"}},
        started + "1 files has made.",
        {},
-       {{"cannot create 'p\\x00x0000.txt'", kNulInName}, no_keyword}},
+       {{"cannot create 'p\\x00x0000.txt'", kNulInName}, no_keyword},
+       "1 of 1 piece was not written"},
       {"NUL in the piece extension",
        {{"quorle_cut.ini", "in.txt\np\nK\nt\0xt\n"s},
         {"in.txt", "a\n"},
         {"p0000.t", "old"}},
        started + "1 files has made.",
        {},
-       {{"cannot create 'p0000.t\\x00xt'", kNulInName}, no_keyword}},
+       {{"cannot create 'p0000.t\\x00xt'", kNulInName}, no_keyword},
+       "1 of 1 piece was not written"},
       {"input named as a piece",
        {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"},
         {"p0001.txt", "a\nKb\nKc\n"}},
        started + "3 files has made.",
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
-       {{"cannot create 'p0001.txt'", kInputFile}}},
+       {{"cannot create 'p0001.txt'", kInputFile}},
+       "1 of 3 pieces was not written"},
       {"input named as a piece through a folder",
        {{"quorle_cut.ini", "sub/../p0000.txt\np\nK\ntxt\n"},
         {"sub/", ""},
         {"p0000.txt", "a\nKb\n"}},
        started + "2 files has made.",
        {{"p0001.txt", "Kb"}},
-       {{"cannot create 'p0000.txt'", kInputFile}}},
+       {{"cannot create 'p0000.txt'", kInputFile}},
+       "1 of 2 pieces was not written"},
       {"input named by its full path and as a piece",
        {{"quorle_cut.ini", "p0001.txt\n" + dir() + "/p\nK\ntxt\n"},
         {"p0001.txt", "a\nKb\nKc\n"}},
        started + "3 files has made.",
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
-       {{"cannot create '" + dir() + "/p0001.txt'", kInputFile}}},
+       {{"cannot create '" + dir() + "/p0001.txt'", kInputFile}},
+       "1 of 3 pieces was not written"},
       {"settings file named as a piece through a folder",
        {{"quorle_cut.ini", "in.txt\np\nK\nd/../quorle_cut.ini\n"},
         {"in.txt", "a\n"},
@@ -303,7 +311,8 @@ TEST_F(E2eTest, Failures) {
        started + "1 files has made.",
        {},
        {{"cannot create 'p0000.d/../quorle_cut.ini'", kSettingsFile},
-        no_keyword}},
+        no_keyword},
+       "1 of 1 piece was not written"},
   };
   for (const auto& c : cases) {
     put(c.before);
@@ -312,7 +321,11 @@ TEST_F(E2eTest, Failures) {
     want.insert(c.after.begin(), c.after.end());
     EXPECT_EQ(r.run.out, c.out) << c.label;
     EXPECT_EQ(r.run.status, 1) << c.label;
-    EXPECT_EQ(r.run.err, stderr_for(c.err)) << c.label;
+    EXPECT_EQ(r.run.err, stderr_for(c.err) +
+                             (c.not_written.empty()
+                                  ? ""
+                                  : "quorle_cut: " + c.not_written + line_end_))
+        << c.label;
     expect_files(c.label, r, want);
   }
 }
@@ -608,7 +621,11 @@ TEST_F(E2eTest, DeviceNamesOnWindows) {
              "': Windows reserves this name for a device" + line_end_;
       if (!windows_) want[name] = bodies[i];
     }
-    EXPECT_EQ(r.run.err, windows_ ? err : "") << prefix;
+    EXPECT_EQ(r.run.err,
+              windows_ ? err + "quorle_cut: 3 of 3 pieces were not written" +
+                             line_end_
+                       : "")
+        << prefix;
     EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
     expect_files(prefix, r, want);
 
@@ -621,7 +638,11 @@ TEST_F(E2eTest, DeviceNamesOnWindows) {
                 ".txt': " + std::to_string(i == 0 ? 1 : 2) + " bytes, " +
                 (windows_ ? "would fail" : "new") + "\r\n";
     }
-    EXPECT_EQ(r.run.out, this->listed(listed + "3 files would be made."))
+    EXPECT_EQ(r.run.out,
+              this->listed(listed +
+                           (windows_ ? "3 pieces, none would be made: 3 would "
+                                       "fail."
+                                     : "3 files would be made.")))
         << prefix;
     EXPECT_EQ(r.run.err, windows_ ? err : "") << prefix;
     EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
@@ -642,10 +663,11 @@ TEST_F(E2eTest, TheSameFailureIsToldTenTimesThenCounted) {
     first_ten.push_back(
         {"cannot create 'none/p000" + std::to_string(i) + ".txt'", kNoFolder});
   }
-  EXPECT_EQ(r.run.err, stderr_for(first_ten) +
-                           "quorle_cut: 16 more pieces could not be created: " +
-                           kNoFolder.posix + " (the last 'none/p0025.txt')" +
-                           line_end_);
+  EXPECT_EQ(r.run.err,
+            stderr_for(first_ten) +
+                "quorle_cut: 16 more pieces could not be created: " +
+                kNoFolder.posix + " (the last 'none/p0025.txt')" + line_end_ +
+                "quorle_cut: 26 of 26 pieces were not written" + line_end_);
   EXPECT_EQ(r.run.status, 1);
   expect_files(
       "missing folder", r,
@@ -656,6 +678,8 @@ TEST_F(E2eTest, TheSameFailureIsToldTenTimesThenCounted) {
 // would be; it creates, empties, writes or touches no file.
 TEST_F(E2eTest, DryRun) {
   const std::string started = "initializing.\r\nstart\r\n";
+  const char no_k[] = "no line of 'in.txt' holds the keyword 'K'";
+  const told no_keyword = {"warning", {no_k, no_k}};
   const std::string three = "a\nKb\nKc\n";
   const std::string ini = "in.txt\np\nK\ntxt\n<\n%>\n%";
   const struct {
@@ -700,17 +724,41 @@ TEST_F(E2eTest, DryRun) {
        started + "'p0000.txt': 1 bytes, new\r\n"
                  "'p0001.txt': 2 bytes, would fail\r\n"
                  "'p0002.txt': 2 bytes, new\r\n"
-                 "3 files would be made.",
+                 "3 pieces: 2 files would be made, 1 would fail.",
        {{"cannot create 'p0001.txt'", kInputFile}}},
+      {"two pieces, one of which the run would refuse",
+       {{"quorle_cut.ini", "./p0001.txt\np\nK\ntxt\n"},
+        {"p0001.txt", "a\nKb\n"}},
+       "",
+       1,
+       started + "'p0000.txt': 1 bytes, new\r\n"
+                 "'p0001.txt': 2 bytes, would fail\r\n"
+                 "2 pieces: 1 file would be made, 1 would fail.",
+       {{"cannot create 'p0001.txt'", kInputFile}}},
+      // The last line counts the pieces that would fail; standard error
+      // tells each failure as the run does, but not the run's count of them.
       {"a missing folder",
        {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", "a\nKb\n"}},
        "",
        1,
        started + "'none/p0000.txt': 1 bytes, would fail\r\n"
                  "'none/p0001.txt': 2 bytes, would fail\r\n"
-                 "2 files would be made.",
+                 "2 pieces, none would be made: 2 would fail.",
        {{"cannot create 'none/p0000.txt'", kNoFolder},
         {"cannot create 'none/p0001.txt'", kNoFolder}}},
+      {"one piece, in a missing folder",
+       {{"quorle_cut.ini", "in.txt\nnone/p\nK\ntxt\n"}, {"in.txt", "a\n"}},
+       "",
+       1,
+       started + "'none/p0000.txt': 1 bytes, would fail\r\n"
+                 "1 piece, none would be made: 1 would fail.",
+       {{"cannot create 'none/p0000.txt'", kNoFolder}, no_keyword}},
+      {"one piece",
+       {{"quorle_cut.ini", "in.txt\np\nK\ntxt\n"}, {"in.txt", "a\n"}},
+       "",
+       0,
+       started + "'p0000.txt': 1 bytes, new\r\n1 file would be made.",
+       {no_keyword}},
       {"an input that cannot be opened",
        {{"quorle_cut.ini", "missing.txt\np\nK\ntxt\n"}, {"p0000.txt", "old"}},
        "",
@@ -807,6 +855,22 @@ TEST_F(E2eTest, Warnings) {
        "",
        started + "6 files has made.",
        {}},
+      // The header is "Progress 100", the footer " done" and a line end.
+      {"a % in a header line",
+       {{"quorle_cut.ini",
+         example + "Progress 100% done\n%\n=== end ===\n%\n"}},
+       "",
+       started + "3 files has made.",
+       {"the header in 'quorle_cut.ini' ends at the '%' on line 5 and the "
+        "footer at the '%' on line 6, so the text after it, from line 7, is "
+        "not used: a '%' ends the header and the footer, and neither can "
+        "hold one"}},
+      {"an extension answered with its full stop",
+       {},
+       "novel.txt chapter Chapter .txt\n",
+       "start\r\n3 files has made." + labels(),
+       {"the extension '.txt' begins with a '.', and the pieces' names end in "
+        "'..txt': write it without its '.'"}},
   };
   for (bool dry_run : {false, true}) {
     for (const auto& c : cases) {
@@ -834,8 +898,9 @@ TEST_F(E2eTest, Warnings) {
 
 // A user's ordinary mistakes, each told on standard error in words that say
 // what to do. Where a value is missing the cut is refused: nothing is made
-// or touched, and the count is 0. A Ctrl-Z before the end of the input is
-// told, with what it leaves out; the pieces stay as the Ctrl-Z makes them.
+// or touched, and the count is 0. A Ctrl-Z before the end of the input, or
+// of the settings file, is told, with what it leaves out; the pieces stay
+// as the Ctrl-Z makes them.
 TEST_F(E2eTest, Mistakes) {
   const std::string gpl = "Preamble\r\nPart 1\r\nPart 2\r\n";
   const std::string started = "initializing.\r\nstart\r\n";
@@ -955,6 +1020,41 @@ TEST_F(E2eTest, Mistakes) {
         "the keyword 'K'"},
        0,
        {{"p0000.txt", "a"}}},
+      // The names are what the warning says they are.
+      {"an extension written with its full stop",
+       {{"quorle_cut.ini", "in.txt\np\nK\n.txt\n"}, {"in.txt", "a\nKb\n"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {"quorle_cut: warning: the extension '.txt' begins with a '.', and the "
+        "pieces' names end in '..txt': write it without its '.'"},
+       0,
+       {{"p0000..txt", "a"}, {"p0001..txt", "Kb"}}},
+      // The footer is a line end and "=== e".
+      {"a footer cut short at a Ctrl-Z in the settings file",
+       {{"quorle_cut.ini", ini + "<\n%\n=== e\x1and ===\n%\n"},
+        {"in.txt", "a\nKb\n"}},
+       {},
+       "",
+       started + "2 files has made.",
+       {"quorle_cut: warning: 'quorle_cut.ini' ends at a Ctrl-Z at byte 24; "
+        "the 9 bytes after it are not read: take the Ctrl-Z out of line 7 to "
+        "have the rest read"},
+       0,
+       {{"p0000.txt", "<\r\na\r\n=== e"}, {"p0001.txt", "<\r\nKb\r\n=== e"}}},
+      {"a footer cut short at a Ctrl-Z in the settings file, dry run",
+       {{"quorle_cut.ini", ini + "<\n%\n=== e\x1and ===\n%\n"},
+        {"in.txt", "a\nKb\n"}},
+       {"-n"},
+       "",
+       listed(started +
+              "'p0000.txt': 11 bytes, new\r\n'p0001.txt': 12 bytes, new\r\n"
+              "2 files would be made."),
+       {"quorle_cut: warning: 'quorle_cut.ini' ends at a Ctrl-Z at byte 24; "
+        "the 9 bytes after it are not read: take the Ctrl-Z out of line 7 to "
+        "have the rest read"},
+       0,
+       {}},
       {"a Ctrl-Z in an input that is not a regular file",
        {{"quorle_cut.ini", "/dev/stdin\np\nK\ntxt\n"}},
        {},
@@ -974,7 +1074,8 @@ TEST_F(E2eTest, Mistakes) {
        {"quorle_cut: cannot create 'html/news0000.html': there is no folder "
         "'html'",
         "quorle_cut: cannot create 'html/news0001.html': there is no folder "
-        "'html'"},
+        "'html'",
+        "quorle_cut: 2 of 2 pieces were not written"},
        1,
        {}},
       {"a missing folder, dry run",
@@ -984,7 +1085,7 @@ TEST_F(E2eTest, Mistakes) {
        "",
        listed(started + "'html/news0000.html': 1 bytes, would fail\r\n"
                         "'html/news0001.html': 2 bytes, would fail\r\n"
-                        "2 files would be made."),
+                        "2 pieces, none would be made: 2 would fail."),
        {"quorle_cut: cannot create 'html/news0000.html': there is no folder "
         "'html'",
         "quorle_cut: cannot create 'html/news0001.html': there is no folder "
@@ -1000,7 +1101,8 @@ TEST_F(E2eTest, Mistakes) {
        {"-f", "p0001.txt"},
        "",
        started + "3 files has made.",
-       {"quorle_cut: cannot create 'p0001.txt': it is the settings file"},
+       {"quorle_cut: cannot create 'p0001.txt': it is the settings file",
+        "quorle_cut: 1 of 3 pieces was not written"},
        1,
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}}},
       {"a settings file named that ends before the keyword",
@@ -1057,7 +1159,7 @@ TEST_F(E2eTest, DryRunThroughALink) {
                    "'p0001.txt': 2 bytes, through a link to 'in.txt', would "
                    "fail\r\n"
                    "'p0002.txt': 2 bytes, through a link to 'gone.txt', new\r\n"
-                   "3 files would be made."));
+                   "3 pieces: 2 files would be made, 1 would fail."));
   EXPECT_EQ(r.run.err,
             "quorle_cut: cannot create 'p0001.txt': it is the input file\n");
   EXPECT_EQ(r.run.status, 1);
@@ -1104,6 +1206,8 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
     const std::string err =
         stderr_for({{"cannot create " + c.names[0], kNulInName},
                     {"cannot create " + c.names[1], kNulInName}});
+    const std::string not_written =
+        "quorle_cut: 2 of 2 pieces were not written" + line_end_;
     for (bool dry : {true, false}) {
       const std::string label =
           std::string(dry ? "dry run, " : "run, ") + c.label;
@@ -1114,10 +1218,11 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
       EXPECT_EQ(r.run.out,
                 dry ? listed(started + c.names[0] +
                              ": 1 bytes, would fail\r\n" + c.names[1] +
-                             ": 2 bytes, would fail\r\n2 files would be made.")
+                             ": 2 bytes, would fail\r\n2 pieces, none would be "
+                             "made: 2 would fail.")
                     : started + "2 files has made.")
           << label;
-      EXPECT_EQ(r.run.err, err) << label;
+      EXPECT_EQ(r.run.err, dry ? err : err + not_written) << label;
       EXPECT_EQ(r.run.status, 1) << label;
       expect_files(label, r, before);
     }
@@ -1162,16 +1267,26 @@ TEST_F(E2eTest, AnExtensionThatClimbsOutOfItsFolderEndsEveryWalk) {
       listed += name(3) + ": written through " + name(0) + "\r\n";
       made["x"] = "a";
     }
+    // What the dry run's last line and the run's last message count.
+    const char* counted = err.empty()       ? "3 files would be made."
+                          : err.size() == 3 ? "3 pieces, none would be made: "
+                                              "3 would fail."
+                                            : "3 pieces: 1 file would be made, "
+                                              "2 would fail.";
+    const std::string not_written =
+        err.empty() ? ""
+                    : "quorle_cut: " + std::to_string(err.size()) +
+                          " of 3 pieces were not written" + line_end_;
     for (bool dry : {true, false}) {
       const std::string label = (dry ? "dry run, " : "run, ") + ext;
       put({{"quorle_cut.ini", ini}, {"in.txt", three}});
       how.args =
           dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
       result r = run_with(how);
-      EXPECT_EQ(r.run.out, dry ? this->listed(listed + "3 files would be made.")
+      EXPECT_EQ(r.run.out, dry ? this->listed(listed + counted)
                                : started + "3 files has made.")
           << label;
-      EXPECT_EQ(r.run.err, stderr_for(err)) << label;
+      EXPECT_EQ(r.run.err, stderr_for(err) + (dry ? "" : not_written)) << label;
       EXPECT_EQ(r.run.status, err.empty() ? 0 : 1) << label;
       expect_files(
           label, r,
@@ -1196,6 +1311,8 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
   const std::string started = "initializing.\r\nstart\r\n";
   const std::string made = started + "3 files has made.";
   const std::string would = "3 files would be made.";
+  const std::string would_one =
+      "3 pieces: 2 files would be made, 1 would fail.";
   const reason kPieceZero = {"it is 'p0000.txt', a piece of this run", ""};
   const reason kNoReader = {"it is a FIFO that nothing reads", ""};
   const struct {
@@ -1206,7 +1323,8 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
     std::vector<told> dry_err;
     std::string out;  // of the run
     std::vector<told> err;
-    tree after;  // after the run, read through the links
+    tree after;                    // after the run, read through the links
+    std::string not_written = "";  // the run's last message
   } cases[] = {
       {"a link to a file",
        {{"quorle_cut.ini", ini}, {"in.txt", three}, {"other.txt", "twelve"}},
@@ -1233,7 +1351,7 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
            "'p0000.txt': 1 bytes, replaces a file of 3 bytes\r\n"
            "'p0001.txt': 2 bytes, would fail\r\n"
            "'p0002.txt': 2 bytes, new\r\n" +
-           would,
+           would_one,
        {{"cannot create 'p0001.txt'", kPieceZero}},
        made,
        {{"cannot create 'p0001.txt'", kPieceZero}},
@@ -1241,7 +1359,8 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
         {"in.txt", three},
         {"p0000.txt", "a"},
         {"p0001.txt", "a"},
-        {"p0002.txt", "Kc"}}},
+        {"p0002.txt", "Kc"}},
+       "1 of 3 pieces was not written"},
       {"two links to /dev/null",
        {{"quorle_cut.ini", ini}, {"in.txt", three}},
        {{"p0000.txt", link_to("/dev/null")},
@@ -1269,7 +1388,7 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
            "fail\r\n"
            "'p0001.txt': 2 bytes, new\r\n"
            "'p0002.txt': 2 bytes, new\r\n" +
-           would,
+           would_one,
        {{"cannot create 'p0000.txt'", kNoPath}},
        made,
        {{"cannot create 'p0000.txt'", kNoPath}},
@@ -1277,7 +1396,8 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
         {"in.txt", three},
         {"p0000.txt", ""},  // the link, to nothing still
         {"p0001.txt", "Kb"},
-        {"p0002.txt", "Kc"}}},
+        {"p0002.txt", "Kc"}},
+       "1 of 3 pieces was not written"},
       {"links to nothing, in a folder of their own",
        {{"quorle_cut.ini", "in.txt\nsub/p\nK\ntxt\n"},
         {"in.txt", three},
@@ -1291,7 +1411,7 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
            "'sub/p0001.txt': 2 bytes, through a link to 'nodir/gone.txt', "
            "would fail\r\n"
            "'sub/p0002.txt': 2 bytes, new\r\n" +
-           would,
+           would_one,
        {{"cannot create 'sub/p0001.txt'", kNoPath}},
        made,
        {{"cannot create 'sub/p0001.txt'", kNoPath}},
@@ -1302,7 +1422,8 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
         {"sub/", ""},
         {"sub/p0000.txt", "a"},
         {"sub/p0001.txt", ""},  // the link, to nothing still
-        {"sub/p0002.txt", "Kc"}}},
+        {"sub/p0002.txt", "Kc"}},
+       "1 of 3 pieces was not written"},
       // Left from an earlier run: links into what the pieces are written
       // into, one to a file there, one to a name not made yet.
       {"leftover links into pieces' files",
@@ -1341,7 +1462,8 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
         {"in.txt", three},
         {"p0000.txt", "a"},
         {"p0001.txt", kFifo},
-        {"p0002.txt", "Kc"}}},
+        {"p0002.txt", "Kc"}},
+       "1 of 3 pieces was not written"},
       {"two links to a FIFO that nobody reads",
        {{"quorle_cut.ini", ini}, {"in.txt", three}},
        {{"p0001.txt", link_to("pipe")},
@@ -1363,7 +1485,8 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
         {"p0000.txt", "a"},
         {"p0001.txt", kFifo},
         {"p0002.txt", kFifo},
-        {"pipe", kFifo}}},
+        {"pipe", kFifo}},
+       "2 of 3 pieces were not written"},
   };
   for (const auto& c : cases) {
     put(c.files);
@@ -1383,7 +1506,11 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
     r = run_with(how);
     const std::string label = std::string("run, ") + c.label;
     EXPECT_EQ(r.run.out, c.out) << label;
-    EXPECT_EQ(r.run.err, stderr_for(c.err)) << label;
+    EXPECT_EQ(r.run.err, stderr_for(c.err) +
+                             (c.not_written.empty()
+                                  ? ""
+                                  : "quorle_cut: " + c.not_written + line_end_))
+        << label;
     EXPECT_EQ(r.run.status, c.err.empty() ? 0 : 1) << label;
     EXPECT_EQ(r.files, c.after) << label;
     const quorle_cut_test::folder_state now = snapshot();
@@ -1434,8 +1561,8 @@ TEST_F(E2eTest, DryRunForeseesAReadOnlyFile) {
   result r = run({"-n"});
   EXPECT_EQ(r.run.out,
             listed("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
-                   "'p0001.txt': 2 bytes, would fail\r\n2 files would be "
-                   "made."));
+                   "'p0001.txt': 2 bytes, would fail\r\n2 pieces: 1 file "
+                   "would be made, 1 would fail."));
   EXPECT_EQ(r.run.err,
             "quorle_cut: cannot create 'p0001.txt': Access denied" + line_end_);
   EXPECT_EQ(r.run.status, 1);
@@ -1447,7 +1574,8 @@ TEST_F(E2eTest, DryRunForeseesAReadOnlyFile) {
   r = run();
   EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n2 files has made.");
   EXPECT_EQ(r.run.err,
-            "quorle_cut: cannot create 'p0001.txt': Access denied" + line_end_);
+            "quorle_cut: cannot create 'p0001.txt': Access denied" + line_end_ +
+                "quorle_cut: 1 of 2 pieces was not written" + line_end_);
   EXPECT_EQ(r.run.status, 1);
 }
 
@@ -1580,7 +1708,8 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
        1,
        started + "2 files has made.",
        "quorle_cut: cannot create 'p\xFFq0000.txt': No Unicode translation\r\n"
-       "quorle_cut: cannot create 'p\xFFq0001.txt': No Unicode translation\r\n",
+       "quorle_cut: cannot create 'p\xFFq0001.txt': No Unicode translation\r\n"
+       "quorle_cut: 2 of 2 pieces were not written\r\n",
        {}},
       {"a byte pair that is no Shift-JIS in a piece name, Japanese system",
        "LANG=ja_JP.UTF-8",
@@ -1589,7 +1718,8 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
        1,
        started + "2 files has made.",
        "quorle_cut: cannot create 'p\x81\\x7fq0000.txt': " + no_translation +
-           "quorle_cut: cannot create 'p\x81\\x7fq0001.txt': " + no_translation,
+           "quorle_cut: cannot create 'p\x81\\x7fq0001.txt': " +
+           no_translation + "quorle_cut: 2 of 2 pieces were not written\r\n",
        {}},
       {"a folder with a UTF-8 name as the input",
        "",

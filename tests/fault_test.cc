@@ -335,6 +335,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
                                {"p0001.txt", text(wrap("Kb"))},
                                {"p0002.txt", text(wrap("Kc"))}};
   const std::string started = "initializing.\r\nstart\r\n";
+  // The last line of standard error after one piece of three failed.
+  const std::string kOneOfThree = "quorle_cut: 1 of 3 pieces was not written\n";
   const int terminal = hung_up_terminal();
   ASSERT_GE(terminal, 0) << "no pseudo-terminal";
   const struct {
@@ -351,14 +353,14 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"p0001.txt", folder()}},
        {},
        started + "3 files has made.",
-       "quorle_cut: cannot create 'p0001.txt': Is a directory\n",
+       "quorle_cut: cannot create 'p0001.txt': Is a directory\n" + kOneOfThree,
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       {"file size limit inside the first write of a piece",
        {{"quorle_cut.ini", file(ini())},
         {"in.txt", file("a\n" + long_body + "\nKc\n")}},
        file_size_limit(65536),
        started + "3 files has made.",
-       "quorle_cut: cannot write 'p0001.txt': File too large\n",
+       "quorle_cut: cannot write 'p0001.txt': File too large\n" + kOneOfThree,
        {{"p0000.txt", text(wrap("a"))},
         {"p0001.txt", text(wrap(long_body).substr(0, 65536))},
         {"p0002.txt", text(wrap("Kc"))}}},
@@ -369,7 +371,7 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"in.txt", file("a\n" + short_body + "\nKc\n")}},
        file_size_limit(4096),
        started + "3 files has made.",
-       "quorle_cut: cannot write 'p0001.txt': File too large\n",
+       "quorle_cut: cannot write 'p0001.txt': File too large\n" + kOneOfThree,
        {{"p0000.txt", text(wrap("a"))},
         {"p0001.txt", text(wrap(short_body).substr(0, 4096))},
         {"p0002.txt", text(wrap("Kc"))}}},
@@ -380,7 +382,7 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"in.txt", file("a\n" + long_body + "\nKc\n")}},
        file_size_limit(290000),
        started + "3 files has made.",
-       "quorle_cut: cannot write 'p0001.txt': File too large\n",
+       "quorle_cut: cannot write 'p0001.txt': File too large\n" + kOneOfThree,
        {{"p0000.txt", text(wrap("a"))},
         {"p0001.txt", text(wrap(long_body).substr(0, 290000))},
         {"p0002.txt", text(wrap("Kc"))}}},
@@ -390,7 +392,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"p0001.txt", link_to("/dev/full")}},
        {},
        started + "3 files has made.",
-       "quorle_cut: cannot write 'p0001.txt': No space left on device\n",
+       "quorle_cut: cannot write 'p0001.txt': No space left on device\n" +
+           kOneOfThree,
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       {"input fails at its first read",
        {{"quorle_cut.ini", file(ini("p", "/proc/self/mem"))}},
@@ -416,7 +419,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"p0001.txt", link_to("in.txt")}},
        {},
        started + "3 files has made.",
-       "quorle_cut: cannot create 'p0001.txt': it is the input file\n",
+       "quorle_cut: cannot create 'p0001.txt': it is the input file\n" +
+           kOneOfThree,
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       {"input under another hard link named as a piece",
        {{"quorle_cut.ini", file(ini())},
@@ -424,7 +428,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"p0001.txt", hard_link_to("in.txt")}},
        {},
        started + "3 files has made.",
-       "quorle_cut: cannot create 'p0001.txt': it is the input file\n",
+       "quorle_cut: cannot create 'p0001.txt': it is the input file\n" +
+           kOneOfThree,
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       {"settings file under another hard link named as a piece",
        {{"quorle_cut.ini", file(ini("r"))},
@@ -432,7 +437,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"r0001.txt", hard_link_to("quorle_cut.ini")}},
        {},
        started + "3 files has made.",
-       "quorle_cut: cannot create 'r0001.txt': it is the settings file\n",
+       "quorle_cut: cannot create 'r0001.txt': it is the settings file\n" +
+           kOneOfThree,
        {{"r0000.txt", text(wrap("a"))}, {"r0002.txt", text(wrap("Kc"))}}},
       {"settings file reached through a symbolic link named as a piece",
        {{"quorle_cut.ini", file(ini())},
@@ -440,7 +446,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"p0001.txt", link_to("quorle_cut.ini")}},
        {},
        started + "3 files has made.",
-       "quorle_cut: cannot create 'p0001.txt': it is the settings file\n",
+       "quorle_cut: cannot create 'p0001.txt': it is the settings file\n" +
+           kOneOfThree,
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       // A link left from earlier work, either way: one piece never
       // overwrites another, and each piece made keeps its own text.
@@ -451,7 +458,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {},
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': it is 'p0000.txt', a piece of "
-       "this run\n",
+       "this run\n" +
+           kOneOfThree,
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       {"a piece named as a link to a later piece",
        {{"quorle_cut.ini", file(ini())},
@@ -461,7 +469,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {},
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': it is 'p0000.txt', a piece of "
-       "this run\n",
+       "this run\n" +
+           kOneOfThree,
        {{"p0001.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       {"two pieces named as hard links of one file",
        {{"quorle_cut.ini", file(ini())},
@@ -471,7 +480,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {},
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': it is 'p0000.txt', a piece of "
-       "this run\n",
+       "this run\n" +
+           kOneOfThree,
        {{"p0000.txt", text(wrap("a"))},
         {"p0001.txt", text(wrap("a"))},
         {"p0002.txt", text(wrap("Kc"))}}},
@@ -480,7 +490,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
        output_to(dir() + "/p0000.txt"),
        started + "3 files has made.",
-       "quorle_cut: cannot create 'p0000.txt': it is standard output\n",
+       "quorle_cut: cannot create 'p0000.txt': it is standard output\n" +
+           kOneOfThree,
        {{"p0000.txt", text(started + "3 files has made.")},
         {"p0001.txt", text(wrap("Kb"))},
         {"p0002.txt", text(wrap("Kc"))}}},
@@ -488,11 +499,13 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {{"quorle_cut.ini", file(ini())}, {"in.txt", file(three)}},
        errors_to(dir() + "/p0001.txt"),
        started + "3 files has made.",
-       "quorle_cut: cannot create 'p0001.txt': it is standard error\n",
+       "quorle_cut: cannot create 'p0001.txt': it is standard error\n" +
+           kOneOfThree,
        {{"p0000.txt", text(wrap("a"))},
         {"p0001.txt",
          text("quorle_cut: cannot create 'p0001.txt': it is standard "
-              "error\n")},
+              "error\n" +
+              kOneOfThree)},
         {"p0002.txt", text(wrap("Kc"))}}},
       // The extension d/out.txt puts each piece in a folder of its own.
       {"two pieces that reach one file through a folder link",
@@ -504,7 +517,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {},
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0002.d/out.txt': it is 'p0000.d/out.txt', "
-       "a piece of this run\n",
+       "a piece of this run\n" +
+           kOneOfThree,
        {{"p0000.d/out.txt", text(wrap("a"))},
         {"p0001.d/out.txt", text(wrap("Kb"))}}},
       // quorle_cut < p0000.txt
@@ -513,7 +527,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        input_from(dir() + "/p0000.txt"),
        "start\r\n3 files has made." + labels(),
        "quorle_cut: cannot create 'p0000.txt': it is standard input, which "
-       "gave the answers\n",
+       "gave the answers\n" +
+           kOneOfThree,
        {{"p0001.txt", text("Kb")}, {"p0002.txt", text("Kc")}}},
       // quorle_cut >> in.txt: the run would read back what it writes.
       {"standard output appended to the input",
@@ -528,7 +543,7 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
         {"p0001.txt", unix_socket()}},
        {},
        started + "3 files has made.",
-       "quorle_cut: cannot create 'p0001.txt': it is a socket\n",
+       "quorle_cut: cannot create 'p0001.txt': it is a socket\n" + kOneOfThree,
        {{"p0000.txt", text(wrap("a"))}, {"p0002.txt", text(wrap("Kc"))}}},
       // What followed the answers went into their read: it is no input.
       {"standard input, a pipe, that gave the answers, as the input",
@@ -568,7 +583,8 @@ TEST_F(FaultTest, EachFaultIsToldAndSparesEverythingElse) {
        {},
        started + "3 files has made.",
        "quorle_cut: cannot create 'p0001.txt': it is a FIFO that nothing "
-       "reads\n",
+       "reads\n" +
+           kOneOfThree,
        {{"p0002.txt", text(wrap("Kc"))}}},
       {"standard input a folder",
        {{"in.txt", file(three)}},
@@ -650,7 +666,8 @@ TEST_F(FaultTest, DryRunForeseesASocketAsFailing) {
   expect("dry run, socket", before, r, 1,
          "initializing.\nstart\n'p0000.txt': 7 bytes, new\n"
          "'p0001.txt': 8 bytes, into a socket, would fail\n"
-         "'p0002.txt': 8 bytes, new\n3 files would be made.\n",
+         "'p0002.txt': 8 bytes, new\n"
+         "3 pieces: 2 files would be made, 1 would fail.\n",
          "quorle_cut: cannot create 'p0001.txt': it is a socket\n", {});
 }
 
@@ -746,7 +763,9 @@ TEST_F(FaultTest, PieceNameTheSystemRefuses) {
          "quorle_cut: cannot create '" + output +
              "10000.txt': File name too long\n"
              "quorle_cut: cannot create '" +
-             output + "10001.txt': File name too long\n",
+             output +
+             "10001.txt': File name too long\n"
+             "quorle_cut: 2 of 10002 pieces were not written\n",
          made);
 }
 
@@ -808,7 +827,8 @@ TEST_F(FaultTest, CreateAndWriteFailuresOfOneReasonAreCountedApart) {
       "quorle_cut: 2 more pieces could not be written: No space left on "
       "device (the last 'full/p0011.txt')\n"
       "quorle_cut: 3 more pieces could not be created: No space left on "
-      "device (the last 'full/p0024.txt')\n";
+      "device (the last 'full/p0024.txt')\n"
+      "quorle_cut: 25 of 25 pieces were not written\n";
   expect("full file system", before, r, 1,
          "initializing.\r\nstart\r\n25 files has made.", err, {});
 }
@@ -867,7 +887,8 @@ TEST_F(FaultTest, APieceBoundOverAnEarlierOneIsRefused) {
   expect("a bind mount", before, r, 1,
          "initializing.\r\nstart\r\n3 files has made.",
          "quorle_cut: cannot create 'p0001.txt': it is 'p0000.txt', a piece "
-         "of this run\n",
+         "of this run\n"
+         "quorle_cut: 1 of 3 pieces was not written\n",
          {{"p0000.txt", text(wrap("a"))},
           {"p0001.txt", text(wrap("a"))},
           {"p0002.txt", text(wrap("Kc"))}});
@@ -901,13 +922,15 @@ TEST_F(FaultTest, StandardInputAFifoNamedAsAPieceIsRefused) {
       expect("the answers from a FIFO named as a piece", before, r, 1,
              "start\r\n3 files has made." + labels(),
              "quorle_cut: cannot create 'p0000.txt': it is standard input, "
-             "which gave the answers\n",
+             "which gave the answers\n"
+             "quorle_cut: 1 of 3 pieces was not written\n",
              {{"p0001.txt", text("Kb")}, {"p0002.txt", text("Kc")}});
     } else {
       expect(
           "a FIFO named as a piece, unread", before, r, 1,
           "initializing.\r\nstart\r\n3 files has made.",
-          "quorle_cut: cannot create 'p0000.txt': it is standard input\n",
+          "quorle_cut: cannot create 'p0000.txt': it is standard input\n"
+          "quorle_cut: 1 of 3 pieces was not written\n",
           {{"p0001.txt", text(wrap("Kb"))}, {"p0002.txt", text(wrap("Kc"))}});
     }
   }
@@ -1070,6 +1093,7 @@ struct flags_cleared {
 TEST_F(FaultTest, AppendOnlyOrImmutablePieceFails) {
   const std::string err =
       "quorle_cut: cannot create 'p0001.txt': Operation not permitted\n";
+  const std::string not_written = "quorle_cut: 1 of 2 pieces was not written\n";
   for (const std::string flag : {"+a", "+i"}) {
     put({{"quorle_cut.ini", file(ini())},
          {"in.txt", file("a\nKb\n")},
@@ -1079,10 +1103,11 @@ TEST_F(FaultTest, AppendOnlyOrImmutablePieceFails) {
     state before = snapshot();
     expect(flag + ", dry run", before, run({}, {"--dry-run"}), 1,
            "initializing.\nstart\n'p0000.txt': 7 bytes, new\n"
-           "'p0001.txt': 8 bytes, would fail\n2 files would be made.\n",
+           "'p0001.txt': 8 bytes, would fail\n"
+           "2 pieces: 1 file would be made, 1 would fail.\n",
            err, {});
     expect(flag, before, run(), 1,
-           "initializing.\r\nstart\r\n2 files has made.", err,
+           "initializing.\r\nstart\r\n2 files has made.", err + not_written,
            {{"p0000.txt", text(wrap("a"))}});
   }
 }
@@ -1110,7 +1135,8 @@ TEST_F(FaultTest, DryRunAfterTheFoldersPermissionChanged) {
   before = snapshot();
   expect("no longer writable", before, run({}, {"-n"}), 1,
          "initializing.\nstart\n'out/p0000.txt': 7 bytes, would fail\n"
-         "'out/p0001.txt': 8 bytes, would fail\n2 files would be made.\n",
+         "'out/p0001.txt': 8 bytes, would fail\n"
+         "2 pieces, none would be made: 2 would fail.\n",
          "quorle_cut: cannot create 'out/p0000.txt': " + reason +
              "\nquorle_cut: cannot create 'out/p0001.txt': " + reason + "\n",
          {});
@@ -1414,21 +1440,28 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
     SCOPED_TRACE("dry run:\n" + d.out + "\n" + d.err + "run:\n" + r.out + "\n" +
                  r.err);
 
-    // Standard error alike, but where a FIFO has no reader.
-    std::string run_err;
+    // Standard error alike, but where a FIFO has no reader, and but for the
+    // run's count of the pieces not written, which ends it.
+    std::string run_err, not_written;
     std::vector<std::string> no_reader;
+    const auto ends_with = [](const std::string& text, const std::string& end) {
+      return text.size() >= end.size() &&
+             text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
     for (const std::string& line : lines_of(r.err, "\n")) {
       const std::string fifo_end = "': it is a FIFO that nothing reads";
-      if (line.size() > fifo_end.size() &&
-          line.compare(line.size() - fifo_end.size(), std::string::npos,
-                       fifo_end) == 0) {
+      if (line.size() > fifo_end.size() && ends_with(line, fifo_end)) {
         no_reader.push_back(line.substr(0, line.size() - fifo_end.size() + 1));
+      } else if (ends_with(line, " not written") && not_written.empty()) {
+        not_written = line;
       } else if (!line.empty()) {
         run_err += line + "\n";
       }
     }
     EXPECT_EQ(d.err, run_err);
     EXPECT_EQ(r.status, no_reader.empty() ? d.status : 1);
+    EXPECT_TRUE(not_written.empty() || ends_with(r.err, not_written + "\n"))
+        << "the count of the pieces not written comes last";
 
     // Every line of the list is ended, the last too.
     ASSERT_EQ(d.out.back(), '\n');
@@ -1437,10 +1470,10 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
     ASSERT_GE(lines.size(), 3u);
     ASSERT_EQ(lines[0], "initializing.");
     const std::string count = lines.back().substr(0, lines.back().find(' '));
-    EXPECT_EQ(lines.back(), count + " files would be made.");
     EXPECT_EQ(r.out, "initializing.\r\nstart\r\n" + count + " files has made.");
     const int made = std::atoi(count.c_str());
     EXPECT_EQ(made, f.pieces);
+    int failing = 0;  // the pieces listed as would fail
     std::map<std::string, std::string> bytes;  // of each piece written
     std::size_t at = 2;
     for (int k = 0; k < made && at + 1 < lines.size(); ++k, ++at) {
@@ -1458,6 +1491,7 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
                rest.compare(rest.size() - end.size(), end.size(), end) == 0;
       };
       if (ends(", would fail")) {
+        ++failing;
         EXPECT_NE(d.err.find("cannot create '" + name + "': "),
                   std::string::npos)
             << name;
@@ -1477,8 +1511,19 @@ TEST_F(FaultTest, DryRunForeseesTheRun) {
         EXPECT_EQ(std::to_string(bytes[name].size()), size) << name;
       }
     }
-    // Then what the run leaves, or writes through another name, in order;
-    // a name between them leads to a file the run keeps.
+    // The last line counts the pieces that would fail, the run's count
+    // those that failed, a FIFO without a reader included.
+    EXPECT_TRUE(failing == 0
+                    ? ends_with(lines.back(), " would be made.") &&
+                          lines.back().find("fail") == std::string::npos
+                    : ends_with(lines.back(),
+                                " " + std::to_string(failing) + " would fail."))
+        << lines.back();
+    const std::size_t failed = failing + no_reader.size();
+    const std::string counted =
+        "quorle_cut: " + std::to_string(failed) + " of " + count + " piece";
+    EXPECT_EQ(not_written.substr(0, counted.size()),
+              failed == 0 ? "" : counted);
     const state after = quorle_cut_test::describe(copy);
     const auto kept = [&dry](const std::string& name) {
       struct stat st, in, ini;
@@ -1613,6 +1658,12 @@ TEST_F(FaultTest, DryRunTellsAFolderThatChangesDuringIt) {
   EXPECT_GT(told_new, 0);
   EXPECT_GT(would_fail, 0);
   EXPECT_EQ(told_new + would_fail, kPieces);
+  // The last line counts both, and calls no failing piece made.
+  const std::string last = "5000 pieces: " + std::to_string(told_new) +
+                           (told_new == 1 ? " file" : " files") +
+                           " would be made, " + std::to_string(would_fail) +
+                           " would fail.\n";
+  EXPECT_TRUE(ends(out, last)) << last;
 }
 
 }  // namespace

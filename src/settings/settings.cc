@@ -2,6 +2,7 @@
 // UTF-16 and UTF-32 text refused, and UTF-8 names reach the system as such.
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -113,20 +114,94 @@ std::string empty_values(const settings& values) {
   return list.empty() ? last : list + " and " + last;
 }
 
-// Returns how many of lines 1 to 4 the file holds. Every read runs: past the
-// end of the file each stores an empty text.
-int read_values(text_reader& file, settings* values, bool* header_ended) {
-  int lines = 0;
+// Where the reads of a settings file ended, for its messages.
+struct values_read {
+  int lines = 0;  // how many of lines 1 to 4 the file holds
+  // The line at which the reads ended: the footer's '%', or the end.
+  std::uint64_t line = 1;
+  bool header_ended = false;     // at its '%'
+  std::uint64_t header_end = 0;  // the line of that '%', or of the end
+  bool footer_ended = false;     // at its '%'
+  // The line of the first text after the footer's '%'; 0 where none.
+  std::uint64_t text_after = 0;
+};
+
+// The line ends in `text`, counted on from `line`.
+std::uint64_t line_after(std::string_view text, std::uint64_t line) {
+  return line +
+         static_cast<std::uint64_t>(std::count(text.begin(), text.end(), kLf));
+}
+
+// Where text other than line ends follows the footer's '%': its line,
+// counted on from `line`, or 0. Reads on in blocks, keeping none.
+std::uint64_t text_after(text_reader& file, std::uint64_t line) {
+  do {
+    const std::string_view rest = file.view();
+    const std::size_t text = rest.find_first_not_of(kLf);
+    line = line_after(rest.substr(0, text), line);
+    if (text != std::string_view::npos) return line;
+    file.consume(rest.size());
+  } while (file.more());
+  return 0;
+}
+
+// Every read runs: past the end of the file each stores an empty text.
+values_read read_values(text_reader& file, settings* values) {
+  values_read r;
   for (const first_value& value : kFirstFour) {
     file.read_until(&(values->*value.field), kLf);
-    if (!file.failed()) ++lines;
+    if (!file.failed()) ++r.lines;
     file.read_char();
+    if (!file.at_end()) ++r.line;
   }
   file.read_until(&values->header, kValueEnd);
-  *header_ended = !file.at_end();
+  r.header_ended = !file.at_end();
+  r.line = r.header_end = line_after(values->header, r.line);
   file.read_char();
   file.read_until(&values->footer, kValueEnd);
-  return lines;
+  r.footer_ended = !file.at_end();
+  r.line = line_after(values->footer, r.line);
+  if (r.footer_ended) {
+    file.read_char();
+    r.text_after = text_after(file, r.line);
+  }
+  return r;
+}
+
+// A '.' already comes before the extension: one of its own makes two.
+void warn_of_extension(const settings& values, const messages& to) {
+  const std::string& ext = values.output_ext;
+  if (ext.empty() || ext[0] != '.') return;
+  to.warn("the extension " + quote_name(ext) +
+          " begins with a '.', and the pieces' names end in " +
+          quote_name("." + ext) + ": write it without its '.'");
+}
+
+// The likely mistakes in values read from a settings file, warned of, each
+// with what to do about it. A Ctrl-Z after the footer's '%' leaves out no
+// more than the '%' does.
+void warn_of_mistakes(const text_reader& file, const values_read& r,
+                      const settings& values, const messages& to) {
+  const std::string ctrl_z = file.ctrl_z_note("read");
+  if (!r.footer_ended && !ctrl_z.empty()) {
+    to.warn(ctrl_z + ": take the Ctrl-Z out of line " + std::to_string(r.line) +
+            " to have the rest read");
+  }
+  if (r.lines == 3) {
+    to.warn(file.label() + " ends at line 3: the extension is empty");
+  }
+  warn_of_extension(values, to);
+  if (!r.header_ended && !values.header.empty()) {
+    to.warn("the header in " + file.label() +
+            " has no closing '%': it runs to the end of the file");
+  }
+  if (r.text_after > 0) {
+    to.warn("the header in " + file.label() + " ends at the '%' on line " +
+            std::to_string(r.header_end) + " and the footer at the '%' on " +
+            "line " + std::to_string(r.line) + ", so the text after it, from " +
+            "line " + std::to_string(r.text_after) + ", is not used: a '%' " +
+            "ends the header and the footer, and neither can hold one");
+  }
 }
 
 // False when a failure it told leaves the values unfit to cut with.
@@ -142,8 +217,7 @@ bool read_file(platform& os, text_reader& file, const messages& to,
   }
   const bool marked = head.substr(0, kUtf8Mark.size()) == kUtf8Mark;
   if (marked) file.consume(kUtf8Mark.size());
-  bool header_ended = false;
-  const int lines = read_values(file, values, &header_ended);
+  const values_read r = read_values(file, values);
   if (!file.error().empty()) {
     to.fail(file.error());
     return false;
@@ -158,17 +232,12 @@ bool read_file(platform& os, text_reader& file, const messages& to,
   } else if (marked || utf8) {
     os.use_utf8_names(true);
   }
-  const std::string ends =
-      file.label() + " ends at line " + std::to_string(lines);
+  warn_of_mistakes(file, r, *values, to);
   // An empty file names no input, which the cut tells.
-  if (lines > 0 && lines < 3) {
-    to.fail("cannot cut: " + ends + ", before the keyword");
+  if (r.lines > 0 && r.lines < 3) {
+    to.fail("cannot cut: " + file.label() + " ends at line " +
+            std::to_string(r.lines) + ", before the keyword");
     return false;
-  }
-  if (lines == 3) to.warn(ends + ": the extension is empty");
-  if (!header_ended && !values->header.empty()) {
-    to.warn("the header in " + file.label() +
-            " has no closing '%': it runs to the end of the file");
   }
   return true;
 }
@@ -245,6 +314,7 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
     return values;
   }
   if (con_.reads_characters()) take_typed_answers(os_, to, &values, origin);
+  if (origin->usable) warn_of_extension(values, to);
   if (given == 0 || given == 4) return values;  // none: told by the cut
   const std::string gave = answers.label() + " gave " + std::to_string(given) +
                            (given == 1 ? " answer" : " answers") +

@@ -48,7 +48,8 @@ class settings_loader {
 
   // Lines 1 to 4, then the header and the footer, each up to a '%', then
   // "initializing."; without quorle_cut.ini, the four questions. A file named
-  // that cannot be opened, or values that end before the keyword, fail.
+  // that cannot be opened, or values that end before the keyword, fail;
+  // values that are likely a mistake are warned of.
   settings load(const messages& to, settings_origin* origin);
 
  private:

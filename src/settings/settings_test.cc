@@ -90,6 +90,96 @@ TEST_F(SettingsTest, FileShapes) {
   }
 }
 
+// Values that are likely a mistake are warned of, each with where it is and
+// what to do, whatever the reads' sizes: an extension with its own '.'; text
+// after the footer's '%', which shows that a '%' meant for a header or a
+// footer ended it (line ends alone are no text); a Ctrl-Z that ends the
+// file before the footer's '%' with bytes after it. A Ctrl-Z after that
+// '%' leaves out nothing the file would give, and one as the last byte
+// nothing at all. The line of a Ctrl-Z is that of the value it cut short.
+TEST_F(SettingsTest, LikelyMistakesAreWarnedOfWithWhereTheyAre) {
+  const std::string four = "in.txt\np\nK\ntxt\n";
+  const std::string percent =
+      ", is not used: a '%' ends the header and the footer, and neither can "
+      "hold one";
+  const std::string ctrl_z = "'quorle_cut.ini' ends at a Ctrl-Z at byte ";
+  static const struct {
+    const char* label;
+    std::string file;
+    std::vector<std::string> warnings;
+    std::vector<std::string> failures = {};
+  } cases[] = {
+      {"an extension with a full stop",
+       "in.txt\np\nK\n.txt\n",
+       {"the extension '.txt' begins with a '.', and the pieces' names end in "
+        "'..txt': write it without its '.'"}},
+      {"an extension that is a full stop",
+       "in.txt\np\nK\n.\n",
+       {"the extension '.' begins with a '.', and the pieces' names end in "
+        "'..': write it without its '.'"}},
+      {"a full stop inside the extension", "in.txt\np\nK\ntar.gz\n", {}},
+      {"a % inside a header line",
+       four + "Progress 100% done\n%\n=== end ===\n%\n",
+       {"the header in 'quorle_cut.ini' ends at the '%' on line 5 and the "
+        "footer at the '%' on line 6, so the text after it, from line 7" +
+        percent}},
+      {"the same in CR LF lines, after a byte order mark",
+       "\xEF\xBB\xBFin.txt\r\np\r\nK\r\ntxt\r\nProgress 100% "
+       "done\r\n%\r\n=== end ===\r\n%\r\n",
+       {"the header in 'quorle_cut.ini' ends at the '%' on line 5 and the "
+        "footer at the '%' on line 6, so the text after it, from line 7" +
+        percent}},
+      {"text on the line of the footer's %",
+       four + "<\n%>\n%tail",
+       {"the header in 'quorle_cut.ini' ends at the '%' on line 6 and the "
+        "footer at the '%' on line 7, so the text after it, from line 7" +
+        percent}},
+      {"text after empty lines",
+       four + "<%>%\n\r\n\n x\n",
+       {"the header in 'quorle_cut.ini' ends at the '%' on line 5 and the "
+        "footer at the '%' on line 5, so the text after it, from line 8" +
+        percent}},
+      {"line ends alone after the footer", four + "<\n%>\n%\r\n\n\r\n", {}},
+      {"a Ctrl-Z in the footer",
+       four + "<\n%\n=== e\x1And ===\n%\n",
+       {ctrl_z + "24; the 9 bytes after it are not read: take the Ctrl-Z out "
+                 "of line 7 to have the rest read"}},
+      {"a Ctrl-Z in the header",
+       four + "<\n\x1A%>%",
+       {ctrl_z + "17; the 3 bytes after it are not read: take the Ctrl-Z out "
+                 "of line 6 to have the rest read",
+        "the header in 'quorle_cut.ini' has no closing '%': it runs to the end "
+        "of the file"}},
+      {"a Ctrl-Z in line 2",
+       "in.txt\np\x1A\nK\ntxt\n",
+       {ctrl_z + "8; the 7 bytes after it are not read: take the Ctrl-Z out "
+                 "of line 2 to have the rest read"},
+       {"cannot cut: 'quorle_cut.ini' ends at line 2, before the keyword"}},
+      {"a Ctrl-Z with one byte after it",
+       four + "<\x1A%",
+       {ctrl_z + "16; the byte after it is not read: take the Ctrl-Z out of "
+                 "line 5 to have the rest read",
+        "the header in 'quorle_cut.ini' has no closing '%': it runs to the end "
+        "of the file"}},
+      {"a Ctrl-Z after the footer's %", four + "<%>%\n\x1Atail", {}},
+      {"a Ctrl-Z as the last byte", four + "<%>\n\x1A", {}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {std::size_t{1}, memory_platform::kNever}) {
+      os_ = std::make_unique<memory_platform>();
+      os_->files[kSettingsFile] = c.file;
+      os_->read_chunk = chunk;
+      reports_.clear();
+      warnings_.clear();
+      load();
+      EXPECT_TRUE(chunk == memory_platform::kNever || os_->short_reads > 0)
+          << c.label;
+      EXPECT_EQ(warnings_, c.warnings) << c.label << ", reads of " << chunk;
+      EXPECT_EQ(reports_, c.failures) << c.label << ", reads of " << chunk;
+    }
+  }
+}
+
 TEST_F(SettingsTest, FileReadIsToldAsTheOrigin) {
   os_->files[kSettingsFile] = "in\nout\nkey\next\n";
   load();
@@ -327,6 +417,10 @@ TEST_F(SettingsTest, AnswersThatEndEarly) {
        {}},
       {"in.txt p K\n", {}, {gave + "3 answers of 4, none for the extension"}},
       {"in.txt p K txt\n", {}, {}},
+      {"in.txt p K .txt\n",
+       {},
+       {"the extension '.txt' begins with a '.', and the pieces' names end "
+        "in '..txt': write it without its '.'"}},
   };
   for (const auto& c : cases) {
     os_ = std::make_unique<memory_platform>();

@@ -196,7 +196,11 @@ TEST(PieceGuard, RefusesWhatMustBeKept) {
     want["in.txt"] = kInput;
     EXPECT_EQ(r.after, want) << c.label;
     EXPECT_EQ(r.out, c.out) << c.label;
-    EXPECT_EQ(r.reports, std::vector<std::string>{c.report}) << c.label;
+    std::vector<std::string> reports = {c.report};
+    if (c.report.rfind("cannot create", 0) == 0) {
+      reports.push_back("1 of 3 pieces was not written");
+    }
+    EXPECT_EQ(r.reports, reports) << c.label;
   }
 }
 
@@ -334,10 +338,17 @@ TEST(PieceGuard, KnowsEveryPieceOfALongRun) {
       outcome r = quorle_cut_test::run_on(os, kFileBlock, mode);
       const std::string label =
           std::string(c.label) + (dry_run ? ", dry run" : ", run");
-      EXPECT_EQ(r.reports, c.reports) << label;
+      std::vector<std::string> reports = c.reports;
+      if (!dry_run && !reports.empty()) {
+        reports.push_back("1 of 300 pieces was not written");
+      }
+      EXPECT_EQ(r.reports, reports) << label;
       if (dry_run) {
         const std::string tail =
-            dry(c.listed_last + "300 files would be made.");
+            dry(c.listed_last +
+                (reports.empty()
+                     ? "300 files would be made."
+                     : "300 pieces: 299 files would be made, 1 would fail."));
         EXPECT_EQ(
             r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())),
             tail)

@@ -16,6 +16,7 @@ constexpr char kEarlierPiece[] = "it is an earlier piece of this run";
 
 void piece_failures::add(const stream_failure& failed) {
   if (failed.empty()) return;
+  ++pieces_;
   // Alike: the reasons are equal once the file each quotes (from its first
   // quote mark to the last of that kind: 'a', "What's new") is taken out.
   std::string kind = failed.reason;

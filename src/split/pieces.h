@@ -29,9 +29,12 @@ class piece_failures {
 
   explicit piece_failures(const report_fn& report) : report_(report) {}
 
-  // Tells a failure, or counts it with those alike.
+  // Tells a piece's failure, or counts it with those alike.
   void add(const stream_failure& failed);
+  // Tells the counts of those folded.
   void finish();
+  // How many pieces failed: one for each failure added.
+  std::int64_t pieces() const { return pieces_; }
 
  private:
   struct alike {
@@ -44,6 +47,7 @@ class piece_failures {
   const report_fn& report_;
   std::vector<alike> alike_;
   std::unordered_map<std::string, std::size_t> index_;
+  std::int64_t pieces_ = 0;
 };
 
 // Files under the names of the pieces after the last one.

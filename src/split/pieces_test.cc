@@ -28,9 +28,10 @@ using quorle_cut_test::run_with;
 
 // One failure met by every piece is told ten times, then counted, and the
 // count told at the end; failures of another kind are folded on their own,
-// in the order they first came. Failures are alike in verb and reason both,
-// the file a reason quotes aside (from its first quote mark to its last):
-// refusals that each name another earlier piece are alike all the same.
+// in the order they first came; last comes how many pieces failed. Failures are
+// alike in verb and reason both, the file a reason quotes aside (from its first
+// quote mark to its last): refusals that each name another earlier piece are
+// alike all the same.
 TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
   const auto name = [](const std::string& prefix, int i) {
     char digits[8];
@@ -51,6 +52,7 @@ TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
   twenty.push_back(
       "3 more pieces could not be written: No space left on device (the last "
       "'p0025.txt')");
+  twenty.push_back("28 of 30 pieces were not written");
   const struct {
     const char* label;
     std::string prefix;
@@ -69,7 +71,7 @@ TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
            os.fault[piece].write_limit = 0;
          }
        },
-       22, twenty, "p0027.txt"},
+       23, twenty, "p0027.txt"},
       {"the same reason with another verb",
        "p",
        24,
@@ -80,21 +82,23 @@ TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
            os.fault[piece].write_limit = 0;
          }
        },
-       22,
+       23,
        {"2 more pieces could not be created: No space left on device (the "
         "last 'p0022.txt')",
         "2 more pieces could not be written: No space left on device (the "
-        "last 'p0023.txt')"}},
+        "last 'p0023.txt')",
+        "24 of 24 pieces were not written"}},
       {"refusals as earlier pieces, whatever piece they name",
        "p",
        24,
        [&name](memory_platform& os, int i, const std::string& piece) {
          if (i % 2 == 1) os.symbolic_links[piece] = name("p", i - 1);
        },
-       11,
+       12,
        {"cannot create 'p0019.txt': it is 'p0018.txt', a piece of this run",
         "2 more pieces could not be created: it is an earlier piece of this "
-        "run (the last 'p0023.txt')"}},
+        "run (the last 'p0023.txt')",
+        "12 of 24 pieces were not written"}},
       // The quoted piece runs to the last quote mark, not to the second.
       {"refusals as earlier pieces whose names hold a quote mark",
        "Bob's ",
@@ -102,12 +106,13 @@ TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
        [&name](memory_platform& os, int i, const std::string& piece) {
          if (i % 2 == 1) os.symbolic_links[piece] = name("Bob's ", i - 1);
        },
-       11,
+       12,
        {"cannot create " + quote_name(name("Bob's ", 19)) + ": it is " +
             quote_name(name("Bob's ", 18)) + ", a piece of this run",
         "2 more pieces could not be created: it is an earlier piece of this "
         "run (the last " +
-            quote_name(name("Bob's ", 23)) + ")"}},
+            quote_name(name("Bob's ", 23)) + ")",
+        "12 of 24 pieces were not written"}},
   };
   for (const auto& c : cases) {
     outcome r = run_with([&](memory_platform& os) {
@@ -330,13 +335,17 @@ TEST(DryRun, FilesLeftFromAnEarlierRunFollowOneRule) {
 }
 
 // What the dry run foresees, from what it can look up, is what the run then
-// meets: the same failures told in the same words, and what is left.
+// meets: the same failures told in the same words, and what is left. The
+// dry run's last line counts the pieces that would fail; the run counts
+// those that failed after their failures.
 TEST(DryRun, ForeseesWhatTheRunMeets) {
   const struct {
     const char* label;
     std::function<void(memory_platform&)> arrange;
     std::string lines;  // of the dry run, between start and the count
     std::vector<std::string> reports;
+    std::string count;             // the dry run's last line
+    std::string not_written = "";  // the run's last report
   } cases[] = {
       {"a file the user may not write, a new one in a folder not to write",
        [](memory_platform& os) {
@@ -347,7 +356,9 @@ TEST(DryRun, ForeseesWhatTheRunMeets) {
        "'p0000.txt': 1 bytes, new\r\n'p0001.txt': 2 bytes, would fail\r\n"
        "'p0002.txt': 2 bytes, would fail\r\n",
        {"cannot create 'p0001.txt': Permission denied",
-        "cannot create 'p0002.txt': Permission denied"}},
+        "cannot create 'p0002.txt': Permission denied"},
+       "3 pieces: 1 file would be made, 2 would fail.",
+       "2 of 3 pieces were not written"},
       {"a chain of links to nothing that an earlier piece makes",
        [](memory_platform& os) {
          os.symbolic_links["p0002.txt"] = "p0001.txt";
@@ -358,7 +369,9 @@ TEST(DryRun, ForeseesWhatTheRunMeets) {
        "'p0002.txt': 2 bytes, through a link to 'p0001.txt', would "
        "fail\r\n",
        {"cannot create 'p0002.txt': it is 'p0001.txt', a piece of this "
-        "run"}},
+        "run"},
+       "3 pieces: 2 files would be made, 1 would fail.",
+       "1 of 3 pieces was not written"},
       {"a link to nothing under a later piece's name",
        [](memory_platform& os) {
          os.symbolic_links["p0000.txt"] = "p0002.txt";
@@ -366,7 +379,9 @@ TEST(DryRun, ForeseesWhatTheRunMeets) {
        "'p0000.txt': 1 bytes, through a link to 'p0002.txt', new\r\n"
        "'p0001.txt': 2 bytes, new\r\n'p0002.txt': 2 bytes, would fail\r\n",
        {"cannot create 'p0002.txt': it is 'p0000.txt', a piece of this "
-        "run"}},
+        "run"},
+       "3 pieces: 2 files would be made, 1 would fail.",
+       "1 of 3 pieces was not written"},
       {"what is left: a link to nothing, a file a piece writes through a "
        "link",
        [](memory_platform& os) {
@@ -379,18 +394,20 @@ TEST(DryRun, ForeseesWhatTheRunMeets) {
        "'p0002.txt': 2 bytes, new\r\n'p0003.txt': left from an earlier "
        "run\r\n"
        "'p0004.txt': written through 'p0001.txt'\r\n",
-       {}},
+       {},
+       "3 files would be made."},
   };
   for (const auto& c : cases) {
     const outcome dry = run_with(c.arrange, run_mode::kDryRun);
     const outcome cut = run_with(c.arrange);
-    EXPECT_EQ(dry.out,
-              quorle_cut_test::listed("initializing.\r\nstart\r\n" + c.lines +
-                                          "3 files would be made.",
-                                      kSystemLineEnd))
+    EXPECT_EQ(dry.out, quorle_cut_test::listed(
+                           "initializing.\r\nstart\r\n" + c.lines + c.count,
+                           kSystemLineEnd))
         << c.label;
     EXPECT_EQ(dry.reports, c.reports) << c.label;
-    EXPECT_EQ(cut.reports, c.reports) << c.label;
+    std::vector<std::string> reports = c.reports;
+    if (!c.not_written.empty()) reports.push_back(c.not_written);
+    EXPECT_EQ(cut.reports, reports) << c.label;
   }
 }
 

@@ -25,6 +25,22 @@ std::string no_input_named(const settings_origin& origin) {
          " and standard input gave no answer)";
 }
 
+// "1 file", "3 files".
+std::string count_of(std::int64_t n, const char* one, const char* more) {
+  return std::to_string(n) + " " + (n == 1 ? one : more);
+}
+
+// The dry run's last line: the pieces a run would begin, and of them the
+// files it would make and the pieces that would fail.
+std::string would_be_made(std::int64_t begun, std::int64_t failing) {
+  if (failing == 0) return count_of(begun, "file", "files") + " would be made.";
+  const std::string pieces = count_of(begun, "piece", "pieces");
+  const std::string fail = std::to_string(failing) + " would fail.";
+  if (failing == begun) return pieces + ", none would be made: " + fail;
+  return pieces + ": " + count_of(begun - failing, "file", "files") +
+         " would be made, " + fail;
+}
+
 // One run of the program. What it has done so far (the count, what it is
 // reading, the piece it is making) outlives memory that runs out.
 class program_run {
@@ -80,12 +96,24 @@ class program_run {
                               : "out of memory while reading " + reading_);
   }
 
+  // A run's count is of the pieces begun, failed or not, as it always was;
+  // the pieces that failed are counted on standard error after their
+  // failures. A dry run's last line counts both.
   void report_count() {
     failures_.finish();
-    con_.console_out.write_number(count_);
-    con_.console_out.write_text(dry_run_ ? " files would be made."
-                                         : " files has made.");
-    if (dry_run_) con_.console_out.end_line();
+    const std::int64_t failed = failures_.pieces();
+    if (dry_run_) {
+      con_.console_out.write_text(would_be_made(count_, failed));
+      con_.console_out.end_line();
+    } else {
+      if (failed > 0) {
+        to_.fail(std::to_string(failed) + " of " +
+                 count_of(count_, "piece", "pieces") +
+                 (failed == 1 ? " was" : " were") + " not written");
+      }
+      con_.console_out.write_number(count_);
+      con_.console_out.write_text(" files has made.");
+    }
     con_.finish(to_.fail);
   }
 
@@ -122,7 +150,7 @@ class program_run {
       to_.fail(input.error());
       return;
     }
-    const std::string& ctrl_z = input.ctrl_z_note();
+    const std::string ctrl_z = input.ctrl_z_note();
     if (!ctrl_z.empty()) to_.warn(ctrl_z);
     if (count_ == 1 && !values_.cut_keyword.empty()) {
       const std::string& typed = origin_.typed_keyword;

@@ -45,7 +45,7 @@ class cutter {
   const file_id& id() const { return input_.id(); }
   const std::string& label() const { return input_.label(); }
   const std::string& error() const { return input_.error(); }
-  const std::string& ctrl_z_note() const { return input_.ctrl_z_note(); }
+  std::string ctrl_z_note() const { return input_.ctrl_z_note("cut"); }
 
  private:
   // Where the next cut comes in `text`, or npos; with an empty keyword, at

@@ -358,7 +358,8 @@ TEST(SplitFailure, EachFaultAlone) {
        {{"p0000.txt", "a"}, {"p0002.txt", "KEYc"}},
        "start\r\n3 files has made." + quorle_cut_test::labels(),
        {"cannot open 'quorle_cut.ini': Permission denied",
-        "cannot create 'p0001.txt': it is the settings file"}},
+        "cannot create 'p0001.txt': it is the settings file",
+        "1 of 3 pieces was not written"}},
       // The pieces made before stay whole; the piece being made keeps what
       // it was given, without its footer; no piece follows.
       {"memory that runs out in the cut",
@@ -368,6 +369,17 @@ TEST(SplitFailure, EachFaultAlone) {
        {{"p0000.txt", wrap("a")}, {"p0001.txt", "<\r\nKEYb"}},
        "initializing.\r\nstart\r\n2 files has made.",
        {"out of memory while reading 'in.txt'"}},
+      // The piece cut short is closed, its failure told and counted.
+      {"memory that runs out in the cut, and a close that fails",
+       [](memory_platform& os) {
+         os.fault["in.txt"].memory_fails_after = 7;
+         os.fault["p0001.txt"].close_fails = "Input/output error";
+       },
+       {{"p0000.txt", wrap("a")}, {"p0001.txt", "<\r\nKEYb"}},
+       "initializing.\r\nstart\r\n2 files has made.",
+       {"cannot close 'p0001.txt': Input/output error",
+        "out of memory while reading 'in.txt'",
+        "1 of 2 pieces was not written"}},
       {"a read error in the input",
        [](memory_platform& os) {
          os.fault["in.txt"].read_fails_after = 5;  // "a\nKEY"
@@ -383,14 +395,16 @@ TEST(SplitFailure, EachFaultAlone) {
        },
        {{"p0000.txt", wrap("a")}, {"p0002.txt", wrap("KEYc")}},
        "initializing.\r\nstart\r\n3 files has made.",
-       {"cannot create 'p0001.txt': Permission denied"}},
+       {"cannot create 'p0001.txt': Permission denied",
+        "1 of 3 pieces was not written"}},
       {"a write taken in part",
        [](memory_platform& os) { os.fault["p0001.txt"].write_limit = 4; },
        {{"p0000.txt", wrap("a")},
         {"p0001.txt", "<\r\nK"},
         {"p0002.txt", wrap("KEYc")}},
        "initializing.\r\nstart\r\n3 files has made.",
-       {"cannot write 'p0001.txt': No space left on device"}},
+       {"cannot write 'p0001.txt': No space left on device",
+        "1 of 3 pieces was not written"}},
       // The bytes may all have gone out and still be lost when the close
       // fails (a network file system writes them only then).
       {"a close that fails",
@@ -401,7 +415,8 @@ TEST(SplitFailure, EachFaultAlone) {
         {"p0001.txt", wrap("KEYb")},
         {"p0002.txt", wrap("KEYc")}},
        "initializing.\r\nstart\r\n3 files has made.",
-       {"cannot close 'p0001.txt': Input/output error"}},
+       {"cannot close 'p0001.txt': Input/output error",
+        "1 of 3 pieces was not written"}},
       {"standard output gone",
        [](memory_platform& os) { os.standard_output_limit = 0; },
        {{"p0000.txt", wrap("a")},

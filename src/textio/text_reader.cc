@@ -48,16 +48,22 @@ void text_reader::check_unchanged() {
 // input only whether some came in the same read.
 void text_reader::note_ctrl_z(std::uint64_t at, std::uint64_t seen_after) {
   file_stamp now;
-  const bool regular = file_ != nullptr && file_->stamp(&now);
-  const std::uint64_t after = std::max(
-      seen_after, regular && opened_.size > at ? opened_.size - at - 1 : 0);
-  if (after == 0) return;
-  ctrl_z_note_ =
-      label_ + " ends at a Ctrl-Z at byte " + std::to_string(at) + "; " +
-      (!regular ? "the rest is not cut"
-       : after == 1
-           ? "the byte after it is not cut"
-           : "the " + std::to_string(after) + " bytes after it are not cut");
+  ctrl_z_counted_ = file_ != nullptr && file_->stamp(&now);
+  ctrl_z_at_ = at;
+  ctrl_z_after_ = std::max(seen_after, ctrl_z_counted_ && opened_.size > at
+                                           ? opened_.size - at - 1
+                                           : 0);
+}
+
+std::string text_reader::ctrl_z_note(std::string_view used) const {
+  if (ctrl_z_after_ == 0) return "";
+  const std::string rest =
+      !ctrl_z_counted_ ? "the rest is"
+      : ctrl_z_after_ == 1
+          ? "the byte after it is"
+          : "the " + std::to_string(ctrl_z_after_) + " bytes after it are";
+  return label_ + " ends at a Ctrl-Z at byte " + std::to_string(ctrl_z_at_) +
+         "; " + rest + " not " + std::string(used);
 }
 
 void text_reader::forget_end() {

@@ -65,8 +65,11 @@ class text_reader {
   // For a message: 'in.txt', standard input.
   const std::string& label() const { return label_; }
   const std::string& error() const { return error_; }
-  // Where a Ctrl-Z ended the input before its last byte, a warning saying so.
-  const std::string& ctrl_z_note() const { return ctrl_z_note_; }
+  // Where a Ctrl-Z ended the input before its last byte, a warning that
+  // says so and that what follows it is not `used` ("cut", "read"): "'in.txt'
+  // ends at a Ctrl-Z at byte 7; the 8 bytes after it are not cut". Empty
+  // where none did.
+  std::string ctrl_z_note(std::string_view used) const;
 
  private:
   bool any_flag() const { return at_end_ || failed_; }
@@ -99,7 +102,9 @@ class text_reader {
   bool failed_ = false;
   bool not_found_ = false;
   std::string error_;
-  std::string ctrl_z_note_;
+  std::uint64_t ctrl_z_at_ = 0;
+  std::uint64_t ctrl_z_after_ = 0;  // the bytes after it; 0 where none noted
+  bool ctrl_z_counted_ = false;     // by the file's size, not by a read
 };
 
 }  // namespace quorle_cut

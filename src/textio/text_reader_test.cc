@@ -173,7 +173,8 @@ TEST(TextReader, ACtrlZBeforeTheEndIsNoted) {
       text_reader reader(block, line_ends::kAsRead);
       reader.open(os, "f");
       while (reader.more()) reader.consume(reader.view().size());
-      EXPECT_EQ(reader.ctrl_z_note(), c.noted.empty() ? "" : note + c.noted)
+      EXPECT_EQ(reader.ctrl_z_note("cut"),
+                c.noted.empty() ? "" : note + c.noted)
           << quorle_cut_test::crlf_to_lf(c.raw) << ", block " << block;
     }
   }
@@ -182,7 +183,7 @@ TEST(TextReader, ACtrlZBeforeTheEndIsNoted) {
   text_reader piped;
   piped.attach(os.standard_input(), "'f'");
   while (piped.more()) piped.consume(piped.view().size());
-  EXPECT_EQ(piped.ctrl_z_note(), note + "3; the rest is not cut");
+  EXPECT_EQ(piped.ctrl_z_note("cut"), note + "3; the rest is not cut");
 }
 
 // A caller that keeps what it has read (as the cut keeps the start of a
