@@ -10,7 +10,7 @@
 // bytes that it withheld, and the warnings must be those the file's text
 // gives: a fourth line of three, an extension that begins with '.', a header
 // without its '%', text other than line ends after the footer's '%', and a
-// Ctrl-Z with bytes after it that comes before that '%'.
+// Ctrl-Z with bytes after it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -100,15 +100,18 @@ std::vector<std::string> model_warnings(const std::string& raw,
   const std::string file = "'quorle_cut.ini'";
   std::vector<std::string> warnings;
   const std::size_t ctrl_z = raw.find('\x1a');
-  if (ctrl_z != std::string::npos && ctrl_z + 1 < raw.size() &&
-      !ends.footer_ended) {
+  if (ctrl_z != std::string::npos && ctrl_z + 1 < raw.size()) {
     const std::size_t after = raw.size() - ctrl_z - 1;
     warnings.push_back(
         file + " ends at a Ctrl-Z at byte " + std::to_string(ctrl_z) + "; " +
         (after == 1 ? std::string("the byte after it is")
                     : "the " + std::to_string(after) + " bytes after it are") +
-        " not read: take the Ctrl-Z out of line " +
-        std::to_string(1 + line_ends(text)) + " to have the rest read");
+        " not read" +
+        (ends.footer_ended
+             ? std::string(" (nothing after the footer's '%' is used)")
+             : ": take the Ctrl-Z out of line " +
+                   std::to_string(1 + line_ends(text)) +
+                   " to have the rest read"));
   }
   if (ends.lines == 3) {
     warnings.push_back(file + " ends at line 3: the extension is empty");

@@ -178,14 +178,17 @@ void warn_of_extension(const settings& values, const messages& to) {
 }
 
 // The likely mistakes in values read from a settings file, warned of, each
-// with what to do about it. A Ctrl-Z after the footer's '%' leaves out no
-// more than the '%' does.
+// with what to do about it. After the footer's '%' nothing is used, so a
+// Ctrl-Z there has no remedy.
 void warn_of_mistakes(const text_reader& file, const values_read& r,
                       const settings& values, const messages& to) {
   const std::string ctrl_z = file.ctrl_z_note("read");
-  if (!r.footer_ended && !ctrl_z.empty()) {
-    to.warn(ctrl_z + ": take the Ctrl-Z out of line " + std::to_string(r.line) +
-            " to have the rest read");
+  if (!ctrl_z.empty()) {
+    to.warn(ctrl_z + (r.footer_ended ? " (nothing after the footer's '%' is "
+                                       "used)"
+                                     : ": take the Ctrl-Z out of line " +
+                                           std::to_string(r.line) +
+                                           " to have the rest read"));
   }
   if (r.lines == 3) {
     to.warn(file.label() + " ends at line 3: the extension is empty");

@@ -161,7 +161,10 @@ TEST_F(SettingsTest, LikelyMistakesAreWarnedOfWithWhereTheyAre) {
                  "line 5 to have the rest read",
         "the header in 'quorle_cut.ini' has no closing '%': it runs to the end "
         "of the file"}},
-      {"a Ctrl-Z after the footer's %", four + "<%>%\n\x1Atail", {}},
+      {"a Ctrl-Z after the footer's %",
+       four + "<%>%\n\x1Atail",
+       {ctrl_z + "20; the 4 bytes after it are not read (nothing after the "
+                 "footer's '%' is used)"}},
       {"a Ctrl-Z as the last byte", four + "<%>\n\x1A", {}},
   };
   for (const auto& c : cases) {
