@@ -99,8 +99,8 @@ class piece_guard {
   std::size_t remembered_ = 0;  // the keys in files_ that are not 0
   // An index over files_: the numbers of the pieces remembered, each in the
   // slot its key leads to or in one of the free slots after it (linear
-  // probing). At most 3/4 of the slots are taken, and the table grows by
-  // 5/4, freed before it is built anew from files_: at most 6.7 bytes a
+  // probing). At most 3/4 of the slots are taken, and the table grows by a
+  // quarter, freed before it is built anew from files_: 5.3 to 6.7 bytes a
   // piece.
   static constexpr std::uint32_t kNoPiece = ~0u;  // a free slot, no number
   std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, kNoPiece);
