@@ -14,6 +14,9 @@
   report.py leftovers FOLDER SMOKE        the table of the run and the dry run
       beside files left from an earlier run against the same without them,
       and the targets
+  report.py pieces FOLDER SMOKE           the peak memory of the run and the
+      dry run of a million pieces (FOLDER/pieces), beside the run of novel's
+      1,024, and the targets
   report.py against FOLDER CORPUS...      for each other binary, the table of
       this tree's run and dry run against the other's, timed in the same
       rounds
@@ -244,6 +247,40 @@ def leftovers(args):
     print_targets(smoke, targets, 68)
 
 
+def pieces(args):
+    folder, smoke = args[0], args[1] == "1"
+    many = os.path.join(folder, "pieces")
+    with open(os.path.join(many, "count")) as f:
+        count = int(f.read())
+    base = rss_mib(os.path.join(folder, "novel.quorle_cut.rss"))
+    names = sorted((os.path.basename(p)[:-4] for p in glob.glob(os.path.join(many, "*.rss"))),
+                   key=lambda n: (n.startswith("against"), n.split("_")[1:2], n.endswith("dry_run")))
+    against = {}
+    path = os.path.join(folder, "against")
+    if os.path.exists(path):
+        with open(path) as f:
+            against = {"against_%d" % k: line.split("\t")[0] for k, line in enumerate(f)}
+    rows, targets = [], []
+    for n in names:
+        rss = rss_mib(os.path.join(many, n + ".rss"))
+        dry = n.endswith("dry_run")
+        who = against.get(n[:-len("_dry_run")] if dry else n, "this tree")
+        label = "%s, %s" % (who, "dry run" if dry else "run")
+        beyond = (rss - base) * 1048576 / count
+        rows.append((label, "{:,}".format(count), "%.1f MiB" % rss, "%.1f" % beyond))
+        if who == "this tree":
+            targets.append(("%s: at most 16 bytes a piece beyond novel's peak" % label,
+                            beyond <= 16))
+            if dry:
+                targets.append(("%s of %s pieces: peak RSS <= 22 MiB" % (label, "{:,}".format(count)),
+                                rss <= 22))
+    print_table("A million pieces: the peak memory of one run of each command on lines that "
+                "each hold the keyword, and the bytes a piece beyond the peak of the run on "
+                "novel (%.1f MiB, 1,024 pieces)." % base,
+                ("command", "pieces", "peak RSS", "bytes a piece"), rows)
+    print_targets(smoke, targets, 60)
+
+
 def against(args):
     folder, corpora = args[0], args[1:]
     path = os.path.join(folder, "against")
@@ -326,7 +363,8 @@ def keywords(args):
 
 if __name__ == "__main__":
     commands = {"size": size, "check": check, "load": load, "tools": tools,
-                "leftovers": leftovers, "against": against, "keywords": keywords}
+                "leftovers": leftovers, "pieces": pieces, "against": against,
+                "keywords": keywords}
     if len(sys.argv) < 2 or sys.argv[1] not in commands:
         sys.exit(__doc__)
     commands[sys.argv[1]](sys.argv[2:])

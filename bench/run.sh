@@ -4,6 +4,7 @@
 # rounds, and prints tables of median wall times, the median and quartiles of
 # the ratios taken round by round, and peak memory; the dry run against the
 # run; a run and a dry run beside 100,000 files left from an earlier run;
+# the peak memory of a run and a dry run of 1,000,000 pieces;
 # unlucky keywords against the plain one on the same input; and the load of
 # the machine while it ran.
 # With --against, other quorle_cut binaries (say, builds of the tree before
@@ -360,6 +361,38 @@ for n in "${names[@]}"; do
 done
 rm -rf "$work/left" "$work/left.txt"
 
+# ---- a million pieces ----
+# The peak memory of a run and a dry run that make 1,000,000 pieces (at
+# scale 1; 1,000 at least), where the guard remembers the file of every one:
+# the input is as many lines, each but the first holding the keyword. One
+# /usr/bin/time run of each command, the other binaries' too, each into a
+# folder of its own emptied before; the run's pieces are checked.
+million=$(report size 1000000 "$scale")
+[ "$million" -ge 1000 ] || million=1000
+pieces_json="$work/json/pieces"
+mkdir -p "$pieces_json" "$work/pieces"
+echo "$million" >"$pieces_json/count"
+awk -v n="$million" 'BEGIN { printf "a\r\n"; for (i = 1; i < n; i++) printf "Chapter\r\n" }' \
+  >"$work/million.txt"
+printf '%s\nout/part\nChapter\ntxt\n' "$work/million.txt" >"$work/pieces/quorle_cut.ini"
+names=(quorle_cut dry_run)
+for i in "${!against[@]}"; do names+=("against_$i" "against_${i}_dry_run"); done
+say "pieces: ${names[*]}, $million pieces each"
+for n in "${names[@]}"; do
+  rm -rf "$work/pieces/out" && mkdir "$work/pieces/out" && sync
+  set_command "$n" million
+  (cd "$work/pieces" && /usr/bin/time -f %M -o "$pieces_json/$n.rss" "${cmd[@]}" >/dev/null)
+  case "$n" in
+    *dry_run) ;;
+    *) made=$(report check "$work/million.txt" "$work/pieces/out")
+      if [ "$made" != "$million" ]; then
+        echo "pieces: ${cmd[0]} made $made pieces, not $million" >&2
+        exit 1
+      fi ;;
+  esac
+done
+rm -rf "$work/pieces" "$work/million.txt"
+
 # ---- unlucky keywords ----
 # Each unlucky keyword and the plain one (Chapter) cut the same input, taking
 # turns run by run: lines of 'b's and a 31-byte keyword of 'b's that ends in
@@ -431,6 +464,7 @@ sample_load end
 report load "$work/json"
 report tools "$work/json" "$smoke" "${corpora[@]}"
 report leftovers "$left_json" "$smoke"
+report pieces "$work/json" "$smoke"
 report against "$work/json" "${corpora[@]}"
 report keywords "$kw_json" "$smoke" "${inputs[*]}" "${unlucky[*]}"
 

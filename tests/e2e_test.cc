@@ -1166,6 +1166,53 @@ TEST_F(E2eTest, DryRunThroughALink) {
   EXPECT_EQ(snapshot(), links);
 }
 
+// ln -s gone p0003.txt; ln -s gone p0004.txt; echo b > p0005.txt after a
+// run of three pieces: each link is a file of its own, left from an earlier
+// run like the file after them, and the run and the dry run warn of all
+// three; the links still lead to nothing.
+TEST_F(E2eTest, TwoLinksToOneMissingNameAreEachLeftOver) {
+  if (windows_) GTEST_SKIP() << "Wine shows no link to nothing";
+  const tree before = {{"quorle_cut.ini", "in.txt\np\nK\ntxt\n"},
+                       {"in.txt", "a\nKb\nKc\n"},
+                       {"p0005.txt", "b\n"}};
+  const std::string warning =
+      "quorle_cut: warning: 3 files left from an earlier run, 'p0003.txt' to "
+      "'p0005.txt'\n";
+  for (const bool dry_run : {true, false}) {
+    put(before);
+    add("p0003.txt", quorle_cut_test::link_to("gone"));
+    add("p0004.txt", quorle_cut_test::link_to("gone"));
+    const quorle_cut_test::folder_state links = snapshot();
+    result r = run(dry_run ? std::vector<std::string>{"-n"}
+                           : std::vector<std::string>{});
+    const char* label = dry_run ? "dry run" : "run";
+    EXPECT_EQ(r.run.out,
+              dry_run ? listed("initializing.\r\nstart\r\n"
+                               "'p0000.txt': 1 bytes, new\r\n"
+                               "'p0001.txt': 2 bytes, new\r\n"
+                               "'p0002.txt': 2 bytes, new\r\n"
+                               "'p0003.txt': left from an earlier run\r\n"
+                               "'p0004.txt': left from an earlier run\r\n"
+                               "'p0005.txt': left from an earlier run\r\n"
+                               "3 files would be made.")
+                      : "initializing.\r\nstart\r\n3 files has made.")
+        << label;
+    EXPECT_EQ(r.run.err, warning) << label;
+    EXPECT_EQ(r.run.status, 0) << label;
+    tree after = before;
+    if (!dry_run) {
+      after.insert(
+          {{"p0000.txt", "a"}, {"p0001.txt", "Kb"}, {"p0002.txt", "Kc"}});
+    }
+    after["p0003.txt"] = after["p0004.txt"] = "";  // links to nothing
+    EXPECT_EQ(r.files, after) << label;
+    const quorle_cut_test::folder_state now = snapshot();
+    for (const char* link : {"p0003.txt", "p0004.txt", "p0005.txt"}) {
+      EXPECT_EQ(now.at(link), links.at(link)) << label << ": " << link;
+    }
+  }
+}
+
 // A NUL byte in a piece name would cut the name short at the system: a dry
 // run refuses such a piece for that reason, as the run does, whatever the
 // cut-short name leads to; and the list of files left from an earlier run

@@ -1,6 +1,10 @@
 #include "split/guard.h"
 
+#include <chrono>
+#include <exception>
 #include <new>
+#include <random>
+#include <utility>
 
 namespace quorle_cut {
 namespace {
@@ -8,7 +12,74 @@ namespace {
 constexpr char kAnswersReason[] =
     "it is standard input, which gave the answers";
 
+// A seed no input can know: the system's random numbers where it has them,
+// the clock and where this run's memory lies besides.
+void choose_seed(std::uint64_t seed[2]) {
+  seed[0] = static_cast<std::uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  seed[1] = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(seed));
+  try {
+    std::random_device random;
+    for (int i = 0; i < 4; ++i) {
+      seed[i % 2] = seed[i % 2] << 32 ^ seed[i % 2] >> 32 ^ random();
+    }
+  } catch (const std::exception&) {
+    // No random numbers: the clock and the address alone.
+  }
+}
+
+std::uint64_t rotate(std::uint64_t x, int bits) {
+  return x << bits | x >> (64 - bits);
+}
+
+// The little-endian number in `bytes`, at most 8 of them.
+std::uint64_t little_endian(std::string_view bytes) {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    n |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  }
+  return n;
+}
+
 }  // namespace
+
+piece_guard::piece_guard(platform& os, piece_namer name_of, key_hasher hash_of)
+    : os_(os), name_of_(std::move(name_of)), hash_of_(hash_of) {
+  choose_seed(seed_);
+}
+
+std::uint64_t piece_guard::sip_hash(const std::uint64_t seed[2],
+                                    std::string_view bytes) {
+  std::uint64_t v[4] = {
+      seed[0] ^ 0x736f6d6570736575u, seed[1] ^ 0x646f72616e646f6du,
+      seed[0] ^ 0x6c7967656e657261u, seed[1] ^ 0x7465646279746573u};
+  const auto rounds = [&v](int count) {
+    for (int i = 0; i < count; ++i) {
+      v[0] += v[1];
+      v[1] = rotate(v[1], 13) ^ v[0];
+      v[0] = rotate(v[0], 32);
+      v[2] += v[3];
+      v[3] = rotate(v[3], 16) ^ v[2];
+      v[0] += v[3];
+      v[3] = rotate(v[3], 21) ^ v[0];
+      v[2] += v[1];
+      v[1] = rotate(v[1], 17) ^ v[2];
+      v[2] = rotate(v[2], 32);
+    }
+  };
+  const auto take = [&](std::uint64_t m) {
+    v[3] ^= m;
+    rounds(2);
+    v[0] ^= m;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8)
+    take(little_endian(bytes.substr(at, 8)));
+  take(little_endian(bytes.substr(at)) | std::uint64_t{bytes.size()} << 56);
+  v[2] ^= 0xff;
+  rounds(4);
+  return v[0] ^ v[1] ^ v[2] ^ v[3];
+}
 
 void piece_guard::keep_run_files(const settings_origin& origin) {
   // A settings file that could not be read is still no piece to empty.
@@ -62,44 +133,76 @@ refusal piece_guard::admit_input(const file_id& id) {
 
 // Where a name leads to nothing, a dry run knows it by the path an open
 // would make; otherwise by its identity.
-bool piece_guard::leads_to(const std::string& name, const file_facts& found) {
+bool piece_guard::leads_to(const std::string& name,
+                           const file_facts& found) const {
   file_facts facts;
   os_error error;
   return os_.look_up(name, &facts, &error, false) == found.made_at.empty() &&
          facts.id == found.id && facts.made_at == found.made_at;
 }
 
-std::size_t piece_guard::slot_of(const file_id& key) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = file_id_hash()(key) & mask;
-  while (slots_[at] != kNoPiece && !(files_[slots_[at]] == key)) {
-    at = (at + 1) & mask;
+std::uint64_t piece_guard::key_of(const file_facts& found) const {
+  std::uint64_t key;
+  if (found.made_at.empty()) {
+    char id[16];
+    for (int i = 0; i < 8; ++i) {
+      id[i] = static_cast<char>(found.id.volume >> (8 * i));
+      id[8 + i] = static_cast<char>(found.id.index >> (8 * i));
+    }
+    key = hash_of_(seed_, std::string_view(id, sizeof id));
+  } else {
+    // Another seed: no path's key is made to meet an identity's.
+    const std::uint64_t path_seed[2] = {seed_[1], seed_[0]};
+    key = hash_of_(path_seed, found.made_at);
   }
-  return at;
+  return key == 0 ? 1 : key;
 }
 
-std::pair<std::uint32_t*, bool> piece_guard::remember(const file_facts& found,
-                                                      std::int64_t number) {
-  if (number >= kNoPiece) throw std::bad_alloc();  // 64 GiB of files_
-  const auto piece = static_cast<std::size_t>(number);
-  if (files_.size() <= piece) files_.resize(piece + 1);
-  files_[piece] = key_of(found);
-  while (8 * files_.size() > 7 * slots_.size()) {
-    std::vector<std::uint32_t> old(2 * slots_.size(), kNoPiece);
-    slots_.swap(old);
-    for (const std::uint32_t at : old) {
-      if (at != kNoPiece) slots_[slot_of(files_[at])] = at;
+std::size_t piece_guard::home_of(std::uint64_t key) const {
+  // The key's top 32 bits scaled to the table, which holds fewer than 2^32.
+  return static_cast<std::size_t>((key >> 32) * slots_.size() >> 32);
+}
+
+std::optional<std::uint32_t> piece_guard::find(std::uint64_t key,
+                                               const file_facts& found,
+                                               std::size_t* free) const {
+  std::size_t at = home_of(key);
+  for (; slots_[at] != kNoPiece; at = next(at)) {
+    const std::uint32_t piece = slots_[at];
+    if (files_[piece] == key && leads_to(name_of_(piece), found)) {
+      return piece;
     }
   }
-  std::uint32_t& slot = slots_[slot_of(files_[piece])];
-  const bool first = slot == kNoPiece;
-  if (first) slot = static_cast<std::uint32_t>(piece);
-  return {&slot, first};
+  *free = at;
+  return std::nullopt;
+}
+
+void piece_guard::remember(std::uint32_t number, std::uint64_t key,
+                           std::size_t at) {
+  if (files_.size() <= number) files_.resize(std::size_t{number} + 1);
+  files_[number] = key;
+  ++remembered_;
+  if (4 * remembered_ <= 3 * slots_.size()) {
+    slots_[at] = number;
+    return;
+  }
+  // The old index goes before the new one is built from files_, so that the
+  // two are never held at once.
+  const std::size_t size = slots_.size() + slots_.size() / 4;
+  if (size >= kNoPiece) throw std::bad_alloc();
+  std::vector<std::uint32_t>().swap(slots_);
+  slots_.assign(size, kNoPiece);
+  for (std::size_t piece = 0; piece < files_.size(); ++piece) {
+    if (files_[piece] == 0) continue;
+    at = home_of(files_[piece]);
+    while (slots_[at] != kNoPiece) at = next(at);
+    slots_[at] = static_cast<std::uint32_t>(piece);
+  }
 }
 
 refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
   if (found.reserved_name) return "Windows reserves this name for a device";
-  // What this run's open made is its own, whatever number it was given.
+  // What this run's open made is its own, whatever identity it was given.
   for (const kept_file& kept : kept_) {
     if (!found.created && kept.id == found.id &&
         (kept.name == nullptr || leads_to(kept.name, found))) {
@@ -109,21 +212,30 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
   if (found.kind == file_kind::kSocket) return "it is a socket";
   // What goes into a FIFO or a device is not kept there to be lost.
   if (found.kind != file_kind::kFile) return std::nullopt;
-  const auto [piece, first] = remember(found, number);
-  if (first) return std::nullopt;
-  // The earlier piece's file is gone and its number given to this one.
-  const std::string earlier = name_of_(*piece);
-  if (found.created || !leads_to(earlier, found)) {
-    *piece = number;
-    return std::nullopt;
+  if (number >= kNoPiece) throw std::bad_alloc();  // 32 GiB of files_
+  const std::uint64_t key = key_of(found);
+  std::size_t free = 0;
+  // An earlier piece whose file is gone may have left its identity to the
+  // file this open made, and is no longer where its name leads: this piece
+  // is remembered beside it.
+  if (!found.created) {
+    if (const auto earlier = find(key, found, &free)) {
+      return "it is " + quote_name(name_of_(*earlier)) + kPieceOfThisRun;
+    }
+  } else {
+    free = home_of(key);
+    while (slots_[free] != kNoPiece) free = next(free);
   }
-  return "it is " + quote_name(earlier) + kPieceOfThisRun;
+  remember(static_cast<std::uint32_t>(number), key, free);
+  return std::nullopt;
 }
 
 std::optional<std::int64_t> piece_guard::piece_at(
     const file_facts& found) const {
-  const std::uint32_t piece = slots_[slot_of(key_of(found))];
-  return piece == kNoPiece ? std::nullopt : std::optional<std::int64_t>(piece);
+  std::size_t free;
+  const std::optional<std::uint32_t> piece = find(key_of(found), found, &free);
+  if (!piece) return std::nullopt;
+  return *piece;
 }
 
 }  // namespace quorle_cut

@@ -1,6 +1,7 @@
 // Which files the pieces of a run may be written into: never a file the run
 // keeps (the input, the settings file, redirected standard streams), a device
-// Windows reserves a name for, or the file of another piece of the run.
+// Windows reserves a name for, or the file of another piece of the run. It
+// remembers every piece's file in at most 16 bytes a piece.
 #ifndef QUORLE_CUT_SPLIT_GUARD_H_
 #define QUORLE_CUT_SPLIT_GUARD_H_
 
@@ -9,7 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "settings/settings.h"
@@ -29,11 +30,11 @@ using piece_namer = std::function<std::string(std::int64_t number)>;
 // a device Windows reserves a name for, or another piece of the run.
 class piece_guard {
  public:
-  // The hash of made_at a dry run knows a new file by; a test's may meet.
-  using path_hasher = std::uint64_t (*)(const std::string& path);
-  piece_guard(platform& os, piece_namer name_of,
-              path_hasher hash_of = hash_path)
-      : os_(os), name_of_(std::move(name_of)), hash_of_(hash_of) {}
+  // A hash of bytes under a secret seed, as a piece's file is known by: a
+  // test's may make every key meet.
+  using key_hasher = std::uint64_t (*)(const std::uint64_t seed[2],
+                                       std::string_view bytes);
+  piece_guard(platform& os, piece_namer name_of, key_hasher hash_of = sip_hash);
 
   // Learns from the system the files of the run to keep.
   void keep_run_files(const settings_origin& origin);
@@ -42,20 +43,26 @@ class piece_guard {
   refusal admit_input(const file_id& id);
 
   // Whether piece `number` may go into `found`, what its name leads to; from
-  // then on the piece counts as written there. A file this run's open made
-  // is the run's own: it is never refused.
+  // then on the piece counts as written there, unless it is refused. A file
+  // this run's open made is the run's own: it is never refused.
   refusal admit(std::int64_t number, const file_facts& found);
 
-  // The piece counted as written where `found` leads, if any.
+  // The piece counted as written where `found` leads, if any, as the piece's
+  // name leads there still.
   std::optional<std::int64_t> piece_at(const file_facts& found) const;
 
   // Whether the run keeps the file `id`: no piece may go into it.
   bool keeps(const file_id& id) const;
 
+  // SipHash-2-4 of `bytes` under the 128-bit key `seed`.
+  static std::uint64_t sip_hash(const std::uint64_t seed[2],
+                                std::string_view bytes);
+
  private:
-  // A file kept by its identity. A file the run holds open keeps its number;
-  // one known by name (`name`) may be gone and its number given again, so
-  // the name is looked at again before a piece is refused as it.
+  // A file kept by its identity. A file the run holds open keeps its
+  // identity; one known by name (`name`) may be gone and its identity given
+  // to another file, so the name is looked at again before a piece is
+  // refused as it.
   struct kept_file {
     file_id id;
     const char* reason;
@@ -64,30 +71,37 @@ class piece_guard {
   };
 
   // Whether `name` leads where `found` does, as the system tells it now.
-  bool leads_to(const std::string& name, const file_facts& found);
-  // The piece remembered where `found` leads, `number` where none was; true
-  // when it is new.
-  std::pair<std::uint32_t*, bool> remember(const file_facts& found,
-                                           std::int64_t number);
-  static std::uint64_t hash_path(const std::string& path) {
-    return std::hash<std::string>()(path);  // 64 bits on 64-bit systems
+  bool leads_to(const std::string& name, const file_facts& found) const;
+  // What a piece's file is known by: the seeded hash of its identity, or,
+  // where its name leads to nothing (a dry run's new piece), of the path an
+  // open would make. Keys of two files may meet; never 0.
+  std::uint64_t key_of(const file_facts& found) const;
+  // The slot a key's probing starts at, and the one after `at`.
+  std::size_t home_of(std::uint64_t key) const;
+  std::size_t next(std::size_t at) const {
+    return at + 1 == slots_.size() ? 0 : at + 1;
   }
-  // A piece's file by its identity, or by the hash of its made_at.
-  file_id key_of(const file_facts& found) const {
-    if (found.made_at.empty()) return found.id;
-    return {~std::uint64_t{0}, hash_of_(found.made_at)};  // no system's volume
-  }
-  // The slot of the piece remembered at `key`, or the free one for it.
-  std::size_t slot_of(const file_id& key) const;
+  // The earlier piece whose name leads where `found` does, among those
+  // remembered under `key`; *free is the free slot the probing ended at.
+  std::optional<std::uint32_t> find(std::uint64_t key, const file_facts& found,
+                                    std::size_t* free) const;
+  // Remembers piece `number` under `key`, in the free slot `at`.
+  void remember(std::uint32_t number, std::uint64_t key, std::size_t at);
 
   platform& os_;
   piece_namer name_of_;
-  path_hasher hash_of_;
+  key_hasher hash_of_;
+  std::uint64_t seed_[2];  // chosen anew for every run
   std::vector<kept_file> kept_;
-  // The file of each piece, by its number; zero where none is remembered.
-  std::deque<file_id> files_;
-  // The piece at each file, by the hash of its key and linear probing: a
-  // power of two slots, 8 or more for each 7 piece numbers; ~20 bytes a piece.
+  // The key of each piece's file, by the piece's number; 0 where none is
+  // remembered (a refused piece, a FIFO, a device): 8 bytes a piece.
+  std::deque<std::uint64_t> files_;
+  std::size_t remembered_ = 0;  // the keys in files_ that are not 0
+  // An index over files_: the numbers of the pieces remembered, each in the
+  // slot its key leads to or in one of the free slots after it (linear
+  // probing). At most 3/4 of the slots are taken, and the table grows by a
+  // quarter, freed before it is built anew from files_: 5.3 to 6.7 bytes a
+  // piece.
   static constexpr std::uint32_t kNoPiece = ~0u;  // a free slot, no number
   std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, kNoPiece);
 };

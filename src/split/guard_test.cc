@@ -7,9 +7,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/settings.h"
+#include "split/pieces.h"
 #include "split/split.h"
 #include "tests/support.h"
 #include "tests/three_pieces.h"
@@ -86,10 +88,7 @@ TEST(PieceGuard, RefusesWhatMustBeKept) {
        {{"p0000.txt", "a"}, {"p0001.txt", ""}, {"p0002.txt", "Kc"}},
        "cannot create 'p0001.txt': Windows reserves this name for a device"},
       {"an earlier piece, through a hard link left from earlier work",
-       [](memory_platform& os) {
-         os.same_file["p0001.txt"] = "p0000.txt";
-         os.link_count["p0000.txt"] = 2;
-       },
+       [](memory_platform& os) { os.same_file["p0001.txt"] = "p0000.txt"; },
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
        "cannot create 'p0001.txt': it is 'p0000.txt', a piece of this run"},
       {"an earlier piece, through a symbolic link to it",
@@ -155,7 +154,6 @@ TEST(PieceGuard, RefusesWhatMustBeKept) {
        [](memory_platform& os) {
          os.files["p0000.txt"] = "old";
          os.same_file["p0001.txt"] = "p0000.txt";
-         os.link_count["p0000.txt"] = 2;
          os.fault["p0001.txt"].gone_after_open = true;
        },
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},
@@ -260,15 +258,6 @@ TEST(PieceGuard, TakesWhatNeedNotBeKept) {
          os.kinds["p0000.txt"] = file_kind::kFifo;
          os.kinds["p0001.txt"] = file_kind::kDevice;
        }},
-      // A folder restored from a hard-link backup: every piece has a second
-      // name elsewhere.
-      {"every piece with another hard link",
-       [](memory_platform& os) {
-         for (const char* name : {"p0000.txt", "p0001.txt", "p0002.txt"}) {
-           os.files[name] = "old";
-           os.link_count[name] = 2;
-         }
-       }},
       {"standard output a pipe, standard error a terminal",
        [](memory_platform&) {}},
       // An editor saves the settings file by a rename during the run, and a
@@ -282,7 +271,6 @@ TEST(PieceGuard, TakesWhatNeedNotBeKept) {
       {"an earlier piece's number, freed and given to a later piece",
        [](memory_platform& os) {
          os.files["p0000.txt"] = "old";
-         os.link_count["p0000.txt"] = 2;
          os.fault["p0002.txt"].saved_by_rename = "p0000.txt";
        }},
   };
@@ -314,10 +302,7 @@ TEST(PieceGuard, KnowsEveryPieceOfALongRun) {
     std::string listed_last = "";  // the dry run's last line of pieces
   } cases[] = {
       {"a hard link of the first piece",
-       [&name](memory_platform& os) {
-         os.same_file[name(290)] = name(0);
-         os.link_count[name(0)] = 2;
-       },
+       [&name](memory_platform& os) { os.same_file[name(290)] = name(0); },
        {"cannot create 'p0290.txt': it is 'p0000.txt', a piece of this run"}},
       {"a symbolic link to a piece in the middle",
        [&name](memory_platform& os) {
@@ -362,43 +347,144 @@ TEST(PieceGuard, KnowsEveryPieceOfALongRun) {
   }
 }
 
-// A dry run knows a new piece's file by a hash of the path it would be made
-// at. Where the hashes of two paths meet, the earlier piece's name is looked
-// up again and decides, so no piece is refused for a file it does not share.
+// A piece's file is known by a seeded hash of its identity, or in a dry run
+// of the path a new one would be made at. Where the keys of two files meet
+// (here every key meets), the earlier piece's name is looked up again and
+// decides: no piece is refused for a file it does not share, none is let
+// into one it does, and each of two files whose keys meet stays known.
 TEST(PieceGuard, PathsWhoseHashesMeetAreToldApartByName) {
+  const auto name = [](std::int64_t i) {
+    return "p000" + std::to_string(i) + ".txt";
+  };
   const struct {
     const char* label;
     std::function<void(memory_platform&)> arrange;
     std::vector<std::string> refused;  // of pieces 0, 1, 2; "" if admitted
+    std::int64_t last_at;  // the piece whose file piece 2's name leads to
   } cases[] = {
-      {"three new pieces", [](memory_platform&) {}, {"", "", ""}},
+      {"three new pieces", [](memory_platform&) {}, {"", "", ""}, 2},
       {"a link to nothing that the piece before makes",
        [](memory_platform& os) {
          os.symbolic_links["p0002.txt"] = "p0001.txt";
        },
-       {"", "", "it is 'p0001.txt', a piece of this run"}},
+       {"", "", "it is 'p0001.txt', a piece of this run"},
+       1},
       {"a file, then two new pieces",
        [](memory_platform& os) { os.files["p0000.txt"] = "old"; },
-       {"", "", ""}},
+       {"", "", ""},
+       2},
+      {"a link to the first of two files",
+       [](memory_platform& os) {
+         os.files["p0000.txt"] = os.files["p0001.txt"] = "old";
+         os.symbolic_links["p0002.txt"] = "p0000.txt";
+       },
+       {"", "", "it is 'p0000.txt', a piece of this run"},
+       0},
+      {"a link to the first of two new pieces",
+       [](memory_platform& os) {
+         os.symbolic_links["p0002.txt"] = "p0000.txt";
+       },
+       {"", "", "it is 'p0000.txt', a piece of this run"},
+       0},
   };
   for (const auto& c : cases) {
-    memory_platform os;
-    c.arrange(os);
-    const auto name = [](std::int64_t i) {
-      return "p000" + std::to_string(i) + ".txt";
-    };
-    piece_guard guard(os, name,
-                      [](const std::string&) -> std::uint64_t { return 7; });
-    std::vector<std::string> refused;
-    file_facts found;
-    for (std::int64_t i = 0; i < 3; ++i) {
-      os_error error;
-      os.look_up(name(i), &found, &error);
-      refused.push_back(guard.admit(i, found).value_or(""));
+    for (const bool dry_run : {true, false}) {
+      const std::string label =
+          std::string(c.label) + (dry_run ? ", dry run" : ", run");
+      memory_platform os;
+      c.arrange(os);
+      piece_guard guard(os, name,
+                        [](const std::uint64_t*,
+                           std::string_view) -> std::uint64_t { return 7; });
+      std::vector<std::string> refused;
+      file_facts found;
+      for (std::int64_t i = 0; i < 3; ++i) {
+        os_error error;
+        if (dry_run) {
+          os.look_up(name(i), &found, &error);
+        } else {
+          os.open_write(name(i), &found, &error);
+        }
+        refused.push_back(guard.admit(i, found).value_or(""));
+      }
+      EXPECT_EQ(refused, c.refused) << label;
+      EXPECT_EQ(guard.piece_at(found), c.last_at) << label;
     }
-    EXPECT_EQ(refused, c.refused) << c.label;
-    // The last piece is remembered where its own name leads.
-    EXPECT_EQ(guard.piece_at(found), c.refused[2].empty() ? 2 : 1) << c.label;
+  }
+}
+
+// The list of files left from an earlier run asks the guard whether a name
+// leads into a piece's file: where every key meets, a link to nothing that
+// no piece makes (its target made to meet a piece's key) is still told as
+// left over, and a link into a piece's file as written through it.
+TEST(PieceGuard, KeysThatMeetFoolNoLineOfTheLeftOverList) {
+  const auto name = [](std::int64_t i) {
+    return "p000" + std::to_string(i) + ".txt";
+  };
+  memory_platform os;
+  os.files["p0001.txt"] = "old";
+  os.symbolic_links["p0003.txt"] = "crafted.txt";
+  os.symbolic_links["p0004.txt"] = "p0000.txt";
+  os.symbolic_links["p0005.txt"] = "p0001.txt";
+  os.symbolic_links["p0006.txt"] = "p0002.txt";
+  piece_guard guard(
+      os, name, [](const std::uint64_t*, std::string_view) -> std::uint64_t {
+        return 7;
+      });
+  const report_fn none = [](const std::string&) {};
+  piece_failures failures(none);
+  text_writer list, piece;
+  list.attach(os.standard_output(), "standard output");
+  piece_sink sink(os, guard, failures, &list);
+  for (std::int64_t i = 0; i < 3; ++i) {
+    sink.begin(i, name(i), piece);
+    sink.end(piece);
+  }
+  const left_over left = sink.find_left_over(3, name);
+  list.close();
+  EXPECT_EQ(os.standard_output_data,
+            "'p0000.txt': 0 bytes, new\r\n"
+            "'p0001.txt': 0 bytes, replaces a file of 3 bytes\r\n"
+            "'p0002.txt': 0 bytes, new\r\n"
+            "'p0003.txt': left from an earlier run\r\n"
+            "'p0004.txt': written through 'p0000.txt'\r\n"
+            "'p0005.txt': written through 'p0001.txt'\r\n"
+            "'p0006.txt': written through 'p0002.txt'\r\n");
+  EXPECT_EQ(left.count, 1);
+  EXPECT_EQ(left.first, "p0003.txt");
+}
+
+// However many pieces a run makes, the guard's table ends every look-up: a
+// run of each length from 1 to 80 pieces (16, 20, 32, 64 among them, where
+// a table grows) ends, makes every piece and lists the file after them.
+TEST(PieceGuard, RunsOfEveryLengthEnd) {
+  for (int pieces = 1; pieces <= 80; ++pieces) {
+    for (const run_mode mode : {run_mode::kCut, run_mode::kDryRun}) {
+      const bool dry_run = mode == run_mode::kDryRun;
+      std::string input = "a\n";
+      for (int i = 1; i < pieces; ++i) input += "K\n";
+      char after[16];
+      std::snprintf(after, sizeof after, "p%04d.txt", pieces);
+      memory_platform os;
+      os.files = {{kSettingsFile, kIni}, {"in.txt", input}, {after, "old"}};
+      const outcome r = quorle_cut_test::run_on(os, kFileBlock, mode);
+      const std::string label = std::to_string(pieces) + " pieces" +
+                                (dry_run ? ", dry run" : ", run");
+      const std::string count = std::to_string(pieces);
+      if (dry_run) {
+        const std::string tail =
+            dry("'" + std::string(after) + "': left from an earlier run\r\n" +
+                count + (pieces == 1 ? " file" : " files") + " would be made.");
+        ASSERT_GE(r.out.size(), tail.size()) << label;
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << label;
+      } else {
+        EXPECT_EQ(r.out,
+                  "initializing.\r\nstart\r\n" + count + " files has made.")
+            << label;
+        EXPECT_EQ(r.after.size(), 3u + pieces) << label;
+      }
+      EXPECT_TRUE(r.reports.empty()) << label;
+    }
   }
 }
 

@@ -153,11 +153,11 @@ left_over piece_sink::find_left_over(std::int64_t next,
                           : !found.is_link || error.folder)) {
       return found_all;
     }
-    // A second hard link, or a name Windows folds into the one before
-    // (p0004.d/../x is x, as p0003.d/../x was): the list would never end.
-    if (next > first && found.id == before.id &&
-        found.is_link == before.is_link &&
-        found.link_target == before.link_target &&
+    // The name before under another name: a second hard link, or a name
+    // Windows folds into the one before (p0004.d/../x is x, as p0003.d/../x
+    // was), where the list would never end. Two symbolic links are two
+    // files, wherever they lead.
+    if (next > first && found.entry == before.entry &&
         found.made_at == before.made_at) {
       return found_all;
     }

@@ -70,8 +70,9 @@ class piece_sink {
 
   // The names of piece `next` and on while each is a file or a link to
   // nothing: what a piece is written into through it is no left-over, nor is
-  // a file the run keeps; a name that leads where the one before it did, in
-  // the same way, ends them. A dry run lists each.
+  // a file the run keeps; a name that is the one before it under another
+  // name (the same entry: a second hard link, not a second symbolic link)
+  // ends them. A dry run lists each.
   left_over find_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:

@@ -99,7 +99,7 @@ TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
         "2 more pieces could not be created: it is an earlier piece of this "
         "run (the last 'p0023.txt')",
         "12 of 24 pieces were not written"}},
-      // The quoted piece runs to the last quote mark, not to the second.
+      // A name with a quote mark is quoted in double quotes.
       {"refusals as earlier pieces whose names hold a quote mark",
        "Bob's ",
        24,
@@ -112,6 +112,20 @@ TEST(PieceFailures, AlikeAreToldTenTimesThenCounted) {
         "2 more pieces could not be created: it is an earlier piece of this "
         "run (the last " +
             quote_name(name("Bob's ", 23)) + ")",
+        "12 of 24 pieces were not written"}},
+      // With a $ as well, in single quotes, 'Bob'\''s $0018.txt': what is
+      // taken out runs to the last quote mark, not to the second.
+      {"refusals as earlier pieces whose names hold a quote mark and a $",
+       "Bob's $",
+       24,
+       [&name](memory_platform& os, int i, const std::string& piece) {
+         if (i % 2 == 1) os.symbolic_links[piece] = name("Bob's $", i - 1);
+       },
+       12,
+       {"cannot create 'Bob'\\''s $0019.txt': it is 'Bob'\\''s $0018.txt', a "
+        "piece of this run",
+        "2 more pieces could not be created: it is an earlier piece of this "
+        "run (the last 'Bob'\\''s $0023.txt')",
         "12 of 24 pieces were not written"}},
   };
   for (const auto& c : cases) {
@@ -215,9 +229,10 @@ TEST(DryRun, SizesAreThoseOfTheRunWhateverTheBlockSize) {
 // The names after the last piece that the dry run lists, and the run's
 // warning counts, follow one rule: they go on while each is a file or a link
 // to nothing; a name a piece is written into is listed as such and not
-// counted; a file the run keeps is skipped; and a name that leads where the
-// one before it did, in the same way, ends them (a second hard link, or
-// Windows taking p0004.d/../x for x as it took p0003.d/../x).
+// counted; a file the run keeps is skipped; and a name that is the one
+// before it under another name ends them (a second hard link, or Windows
+// taking p0004.d/../x for x as it took p0003.d/../x). Two symbolic links
+// are two files, each left over, wherever they lead.
 TEST(DryRun, FilesLeftFromAnEarlierRunFollowOneRule) {
   const std::string kNew =
       "'p0000.txt': 1 bytes, new\r\n'p0001.txt': 2 bytes, new\r\n"
@@ -268,6 +283,22 @@ TEST(DryRun, FilesLeftFromAnEarlierRunFollowOneRule) {
       {"a link to nothing",
        [](memory_platform& os) { os.symbolic_links["p0003.txt"] = "gone.txt"; },
        "'p0003.txt'" + left, "1 file left from an earlier run, 'p0003.txt'"},
+      {"two links to one missing name, then a file",
+       [](memory_platform& os) {
+         os.symbolic_links["p0003.txt"] = "gone.txt";
+         os.symbolic_links["p0004.txt"] = "gone.txt";
+         os.files["p0005.txt"] = "b";
+       },
+       "'p0003.txt'" + left + "'p0004.txt'" + left + "'p0005.txt'" + left,
+       "3 files left from an earlier run, 'p0003.txt' to 'p0005.txt'"},
+      {"two links to one file",
+       [](memory_platform& os) {
+         os.files["other.txt"] = "old";
+         os.symbolic_links["p0003.txt"] = "other.txt";
+         os.symbolic_links["p0004.txt"] = "other.txt";
+       },
+       "'p0003.txt'" + left + "'p0004.txt'" + left,
+       "2 files left from an earlier run, 'p0003.txt' to 'p0004.txt'"},
       {"a link to a folder",
        [](memory_platform& os) {
          os.kinds["d"] = file_kind::kFolder;

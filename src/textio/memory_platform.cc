@@ -62,14 +62,19 @@ class memory_input : public input_file {
  public:
   memory_input(std::string data, std::size_t chunk, std::size_t limit,
                std::size_t memory_limit, std::size_t* short_reads,
-               const file_facts& facts, std::size_t opened_size, bool changed)
+               const file_facts& facts, const memory_platform::faults& f)
       : data_(std::move(data)),
         source_(&data_, chunk, limit, memory_limit, short_reads),
         facts_(facts),
-        opened_{
-            opened_size == memory_platform::kNever ? data_.size() : opened_size,
-            1, 1},
-        changed_(changed) {}
+        opened_{f.opened_size == memory_platform::kNever ? data_.size()
+                                                         : f.opened_size,
+                1000, f.no_change_time ? 0 : 1000},
+        changed_(opened_) {
+    if (f.changed_while_read) {
+      changed_ = {data_.size(), opened_.modified + f.modified_by,
+                  f.no_change_time ? 0 : opened_.changed + 1};
+    }
+  }
   bool read(char* data, std::size_t size, std::size_t* got,
             os_error* error) override {
     read_ = true;
@@ -78,7 +83,7 @@ class memory_input : public input_file {
   file_id id() const override { return facts_.id; }
   // A change shows once the file has been read.
   bool stamp(file_stamp* now) override {
-    *now = changed_ && read_ ? file_stamp{data_.size(), 2, 2} : opened_;
+    *now = read_ ? changed_ : opened_;
     return facts_.kind == file_kind::kFile;
   }
 
@@ -87,7 +92,7 @@ class memory_input : public input_file {
   string_source source_;
   file_facts facts_;
   file_stamp opened_;
-  bool changed_;
+  file_stamp changed_;  // after the last read
   bool read_ = false;
 };
 
@@ -190,12 +195,14 @@ file_facts memory_platform::facts_of(const std::string& name) const {
   if (facts.kind == file_kind::kFile && data != files.end()) {
     facts.size = data->second.size();
   }
-  auto links = link_count.find(file);
-  facts.links = links == link_count.end() ? 1 : links->second;
+  facts.entry = facts.id;
   auto link = symbolic_links.find(name);
   if (link != symbolic_links.end()) {
     facts.is_link = true;
     facts.link_target = link->second;
+    auto own = ids.find(name);
+    facts.entry = own != ids.end() ? own->second
+                                   : file_id{1, std::hash<std::string>()(name)};
   }
   return facts;
 }
@@ -222,8 +229,7 @@ std::unique_ptr<input_file> memory_platform::system_open_read(
   auto data = files.find(file);
   return std::make_unique<memory_input>(
       data == files.end() ? std::string() : data->second, read_chunk,
-      f.read_fails_after, f.memory_fails_after, &short_reads, facts,
-      f.opened_size, f.changed_while_read);
+      f.read_fails_after, f.memory_fails_after, &short_reads, facts, f);
 }
 
 std::unique_ptr<output_file> memory_platform::system_open_write(
@@ -243,9 +249,7 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
   }
   *facts = facts_of(name);
   if (facts->reserved_name) return nullptr;
-  if (f.gone_after_open && same_file.erase(name) != 0) {
-    facts->links = --link_count[file];
-  }
+  if (f.gone_after_open) same_file.erase(name);
   if (!fault[file].write_denied.empty()) {
     error->reason = fault[file].write_denied;
     return nullptr;
@@ -271,6 +275,7 @@ bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
   if (access) facts->write_denied = fault[file].write_denied;
   if (!exists(file)) {
     facts->id = file_id();
+    if (!facts->is_link) facts->entry = file_id();
     facts->made_at = file;
     *error = missing();
     return false;

@@ -33,8 +33,6 @@ class memory_platform : public platform {
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> same_file;       // alias -> name
   std::map<std::string, std::string> symbolic_links;  // link -> target
-  // How many names a file has (hard links), by name; 1 where not set.
-  std::map<std::string, std::uint64_t> link_count;
   // What a name is where it is not a regular file; such a name needs no
   // entry in `files`. Writes to it land in `files` all the same.
   std::map<std::string, file_kind> kinds;
@@ -62,15 +60,21 @@ class memory_platform : public platform {
     // The size the open tells where it is not the size of the bytes in
     // `files`, which are the bytes read: a /proc file tells 0.
     std::size_t opened_size = kNever;
-    // Another program changes the file while it is read: after the last
-    // read the system tells a new modification time and the size in `files`.
+    // Another program writes the file while it is read: after the last read
+    // the system tells the size in `files`, a change time moved on (none
+    // where the volume keeps none: FAT, where Windows tells 0) and a
+    // modification time moved by `modified_by`, which `touch -d` may make 0
+    // or less.
     bool changed_while_read = false;
+    std::int64_t modified_by = 1;
+    bool no_change_time = false;
     // Just before this file is created, another program saves the file of
     // this name by a rename (as an editor does): that file gets a new number,
     // and the one it had is freed and given to the file created here.
     std::string saved_by_rename;
-    // This name, a hard link of another, is removed by another program just
-    // after the open for writing, before the open file is looked at.
+    // This name, a hard link of another (same_file), is removed by another
+    // program just after the open for writing, before the open file is
+    // looked at.
     bool gone_after_open = false;
   };
   std::map<std::string, faults> fault;  // by file name

@@ -40,9 +40,12 @@ struct file_facts {
   file_id id;
   file_kind kind = file_kind::kFile;
   std::uint64_t size = 0;   // of a regular file
-  std::uint64_t links = 1;  // hard links
   bool is_link = false;     // the name is a symbolic link...
   std::string link_target;  // ...holding this
+  // Told by look_up only. The identity of the name itself: a symbolic link's
+  // own (two links to one file are two), else the file's (a second hard link
+  // is the same); zero where the name leads to nothing and is no link.
+  file_id entry;
   // A name Windows keeps for a device in every folder (NUL, AUX, COM1).
   bool reserved_name = false;
   bool console = false;  // an interactive terminal (a standard stream)

@@ -44,7 +44,6 @@ void tell_facts(const struct stat& st, file_facts* facts) {
   facts->kind = kind_of(st);
   facts->size =
       S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  facts->links = static_cast<std::uint64_t>(st.st_nlink);
 }
 
 void tell_link(const char* name, file_facts* facts) {
@@ -283,6 +282,9 @@ class posix_platform : public platform {
                       bool access) override {
     struct stat st;
     int code = ::lstat(name, &st) == 0 ? 0 : errno;
+    if (code == 0)
+      facts->entry = {static_cast<std::uint64_t>(st.st_dev),
+                      static_cast<std::uint64_t>(st.st_ino)};
     if (code == 0 && S_ISLNK(st.st_mode)) {
       tell_link(name, facts);
       code = ::stat(name, &st) == 0 ? 0 : errno;

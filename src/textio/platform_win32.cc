@@ -204,6 +204,8 @@ class win32_platform : public platform {
       return false;
     }
     facts->is_link = has_attribute(wide, FILE_ATTRIBUTE_REPARSE_POINT);
+    facts->entry = facts->id;
+    if (facts->is_link) tell_own_identity(wide, &facts->entry);
     if (access && has_attribute(wide, FILE_ATTRIBUTE_READONLY)) {
       facts->write_denied = win32_error(ERROR_ACCESS_DENIED).reason;
     }
@@ -340,6 +342,24 @@ class win32_platform : public platform {
     return "";
   }
 
+  // A symbolic link's or a junction's own identity, where it can be had.
+  void tell_own_identity(const std::wstring& wide, file_id* entry) {
+    file link(
+        this,
+        ::CreateFileW(wide.c_str(), 0,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                      nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (link.h_ != INVALID_HANDLE_VALUE &&
+        ::GetFileInformationByHandle(link.h_, &info)) {
+      *entry = {
+          info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    }
+  }
+
   // What an opened handle is; the kind of handle alone tells a device.
   bool look_at(HANDLE h, file_facts* facts, os_error* error) const {
     DWORD type = ::GetFileType(h);
@@ -359,7 +379,6 @@ class win32_platform : public platform {
     facts->id.index =
         (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     facts->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    facts->links = info.nNumberOfLinks;
     return true;
   }
 

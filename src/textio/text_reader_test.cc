@@ -230,10 +230,13 @@ TEST(TextReader, ReadErrorEndsTheInputAndIsKept) {
 // A regular file is judged by what the system tells of it at the open and
 // after the last read (its size and times), as tar judges it: one that
 // another program truncated, rewrote or appended to meanwhile is told once
-// it has been read, and what was read stays read. A file that grows is cut
-// as it was at the open. A size that is not the size of the bytes (0 for a
-// /proc file, 4096 for a /sys file) is no change, nor is a Ctrl-Z that ends
-// the input before the end of the file.
+// it has been read, and what was read stays read. A rewrite at the same size
+// shows by either time: its change time where `touch -d` has set the
+// modification time back, its modification time on a volume that keeps no
+// change time (FAT). A file that grows is cut as it was at the open. A size
+// that is not the size of the bytes (0 for a /proc file, 4096 for a /sys
+// file) is no change, nor is a Ctrl-Z that ends the input before the end of
+// the file.
 TEST(TextReader, AFileThatChangedWhileItWasReadIsTold) {
   constexpr std::size_t kNever = memory_platform::kNever;
   static const struct {
@@ -243,6 +246,8 @@ TEST(TextReader, AFileThatChangedWhileItWasReadIsTold) {
     bool changed;
     const char* text;
     const char* error;
+    std::int64_t modified_by = 1;  // what the rewrite did to the time
+    bool no_change_time = false;   // on a volume that keeps none
   } cases[] = {
       {"truncated", "abcde", 10, true, "abcde",
        "cannot read 'in.txt': it changed while it was read (10 bytes when "
@@ -256,7 +261,24 @@ TEST(TextReader, AFileThatChangedWhileItWasReadIsTold) {
       {"a /proc file that changed", "abcde", 0, true, "abcde",
        "cannot read 'in.txt': it changed while it was read (0 bytes when "
        "opened, 5 read)"},
+      {"rewritten at its size, its modification time set back", "abcde", kNever,
+       true, "abcde",
+       "cannot read 'in.txt': it changed while it was read (5 bytes when "
+       "opened, 5 read)",
+       -86400},
+      {"rewritten at its size, its modification time set back as it was",
+       "abcde", kNever, true, "abcde",
+       "cannot read 'in.txt': it changed while it was read (5 bytes when "
+       "opened, 5 read)",
+       0},
+      {"rewritten at its size on a volume without change times", "abcde",
+       kNever, true, "abcde",
+       "cannot read 'in.txt': it changed while it was read (5 bytes when "
+       "opened, 5 read)",
+       -86400, true},
       {"unchanged", "abcde", kNever, false, "abcde", ""},
+      {"unchanged on a volume without change times", "abcde", kNever, false,
+       "abcde", "", 1, true},
       {"a /proc file, size 0", "abcde", 0, false, "abcde", ""},
       {"a /sys file, size 4096", "abcde", 4096, false, "abcde", ""},
       {"a Ctrl-Z",
@@ -270,6 +292,8 @@ TEST(TextReader, AFileThatChangedWhileItWasReadIsTold) {
       os.files["in.txt"] = c.data;
       os.fault["in.txt"].opened_size = c.opened_size;
       os.fault["in.txt"].changed_while_read = c.changed;
+      os.fault["in.txt"].modified_by = c.modified_by;
+      os.fault["in.txt"].no_change_time = c.no_change_time;
       text_reader reader(block);
       reader.open(os, "in.txt");
       std::string text;
