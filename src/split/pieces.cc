@@ -67,16 +67,11 @@ std::string written_into(const file_facts& found) {
   }
 }
 
-// Where the last part of a path begins, after its folder's '/' or '\\'.
-std::size_t base_at(const std::string& path) {
-  return path.find_last_of("/\\") + 1;
-}
-
 // " (made as 'p0000')" where the system drops a final full stop or space.
 std::string made_as(const std::string& name, const file_facts& found) {
   if (found.made_at.empty() || found.is_link) return "";
-  const std::size_t base = base_at(name);
-  const std::size_t made = base_at(found.made_at);
+  const std::size_t base = folder_of(name).size();
+  const std::size_t made = folder_of(found.made_at).size();
   if (name.compare(base, std::string::npos, found.made_at, made) == 0) {
     return "";
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "textio/platform.h"
+#include "textio/textio.h"
 
 namespace quorle_cut {
 namespace {
@@ -54,12 +55,6 @@ void tell_link(const char* name, file_facts* facts) {
   if (n > 0) facts->link_target.assign(target, static_cast<std::size_t>(n));
 }
 
-std::string folder_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Why the effective user may not do `mode` to `path`, as the system decides;
 // Linux refuses to write an append-only file too, which access allows.
 std::string why_denied(const std::string& path, int mode) {
@@ -83,7 +78,7 @@ std::string link_end(std::string path) {
     ssize_t n = ::readlink(path.c_str(), target, sizeof target);
     if (n <= 0) break;
     std::string next(target, static_cast<std::size_t>(n));
-    path = next[0] == '/' ? next : folder_of(path) + "/" + next;
+    path = next[0] == '/' ? next : folder_of(path) + next;
   }
   return path;
 }
@@ -101,8 +96,9 @@ struct folder_answers {
 void tell_missing(const std::string& path, folder_answers* known,
                   file_facts* facts, os_error* error) {
   const std::string folder = folder_of(path);
+  const char* asked = folder.empty() ? "." : folder.c_str();
   struct stat st;
-  const bool listed = ::stat(folder.c_str(), &st) == 0;
+  const bool listed = ::stat(asked, &st) == 0;
   if (!listed || !S_ISDIR(st.st_mode)) {
     *error = posix_error(listed ? ENOTDIR : errno);
     error->not_found = false;
@@ -113,14 +109,14 @@ void tell_missing(const std::string& path, folder_answers* known,
   if (known->name != folder || was.st_dev != st.st_dev ||
       was.st_ino != st.st_ino || was.st_ctim.tv_sec != st.st_ctim.tv_sec ||
       was.st_ctim.tv_nsec != st.st_ctim.tv_nsec) {
-    char* real = ::realpath(folder.c_str(), nullptr);
-    *known = {folder, why_denied(folder, W_OK | X_OK),
+    char* real = ::realpath(asked, nullptr);
+    *known = {folder, why_denied(asked, W_OK | X_OK),
               real != nullptr ? std::string(real) + "/" : "", st, *error};
     std::free(real);
   }
   facts->write_denied = known->denied;
   if (!known->real.empty()) {
-    facts->made_at = known->real + path.substr(path.rfind('/') + 1);
+    facts->made_at = known->real + path.substr(folder.size());
   }
 }
 

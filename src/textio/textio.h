@@ -32,7 +32,8 @@ struct messages {
 // of a longer name its first 1000 bytes, then 'aaa...a'... (104857600 bytes).
 std::string quote_name(std::string_view name);
 
-// The folder part of a name, '/' or '\\' ending it: "" for "p0000.txt".
+// The folder part of a name, up to and with its last folder separator ('/',
+// on Windows '\\' too): "out/" for "out/p0000.txt", "" for "p0000.txt".
 std::string folder_of(const std::string& name);
 
 // "cannot <verb> <label>: <reason>", the one shape of a failure message.
