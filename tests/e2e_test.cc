@@ -1066,10 +1066,11 @@ TEST_F(E2eTest, DryRunThroughALink) {
 
 // A NUL byte in a piece name would cut the name short at the system: a dry
 // run refuses such a piece for that reason, as the run does, whatever the
-// cut-short name leads to; and the list of files left from an earlier run
-// ends, though a file under the cut-short name would be there for every
-// number. A run that does not end is ended by the alarm; the file size
-// limit keeps what it writes on standard output meanwhile small.
+// cut-short name leads to, a folder that is not there included; and the
+// list of files left from an earlier run ends, though a file under the
+// cut-short name would be there for every number. A run that does not end
+// is ended by the alarm; the file size limit keeps what it writes on
+// standard output meanwhile small.
 TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
   const std::string started = "initializing.\r\nstart\r\n";
   const struct {
@@ -1077,6 +1078,7 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
     std::string ini;
     tree old;  // besides the settings file and the input
     std::string names[2];
+    const char* dangling = nullptr;  // a link of this name to nothing
   } cases[] = {
       {"in the prefix",
        "in.txt\np\0x\nK\ntxt\n"s,
@@ -1094,6 +1096,15 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
        "in.txt\np\nK\nt\0xt\n"s,
        {{"p0000.t", "old"}, {"p0001.t", "old"}, {"p0002.t", "old"}},
        {"'p0000.t\\x00xt'", "'p0001.t\\x00xt'"}},
+      {"in the prefix, in a folder that is not there",
+       "in.txt\nmissing/x\0y\nK\ntxt\n"s,
+       {},
+       {"'missing/x\\x00y0000.txt'", "'missing/x\\x00y0001.txt'"}},
+      {"in the prefix, in a folder that is a link to nothing",
+       "in.txt\ndangling/x\0y\nK\ntxt\n"s,
+       {},
+       {"'dangling/x\\x00y0000.txt'", "'dangling/x\\x00y0001.txt'"},
+       "dangling"},
   };
   launch how;
   how.alarm_seconds = 20;
@@ -1108,6 +1119,11 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
       const std::string label =
           std::string(dry ? "dry run, " : "run, ") + c.label;
       put(before);
+      tree after = before;
+      if (c.dangling != nullptr) {
+        add(c.dangling, quorle_cut_test::link_to("gone"));
+        after[c.dangling] = "";  // as a link to nothing reads
+      }
       how.args =
           dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
       result r = run_with(how);
@@ -1119,7 +1135,7 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
           << label;
       EXPECT_EQ(r.run.err, err) << label;
       EXPECT_EQ(r.run.status, 1) << label;
-      expect_files(label, r, before);
+      expect_files(label, r, after);
     }
   }
 }

@@ -95,9 +95,10 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
   label_ = quote_name(name);
   file_facts found;
   os_error error;
-  const bool exists = os_.look_up(name, &found, &error);
-  if (!exists && !error.not_found) {
-    refused_ = missing_folder(os_, name).value_or(error.reason);
+  const look_up_answer answer = os_.look_up(name, &found, &error);
+  const bool exists = answer == look_up_answer::kExists;
+  if (answer == look_up_answer::kFailed) {
+    refused_ = why_not_created(os_, name, error);
   } else if (!found.write_denied.empty()) {
     refused_ = found.write_denied;
   } else {
@@ -140,7 +141,8 @@ left_over piece_sink::find_left_over(std::int64_t next,
     os_error error;
     // The only call of the walk: what a name is, leads to, and where; no
     // line of the list, nor the warning, needs the access check.
-    const bool exists = os_.look_up(name, &found, &error, false);
+    const bool exists =
+        os_.look_up(name, &found, &error, false) == look_up_answer::kExists;
     // In a dry run a piece may make the file yet.
     const std::optional<std::int64_t> piece = piece_in(found);
     if (!piece && (exists ? found.kind != file_kind::kFile

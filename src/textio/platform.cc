@@ -27,9 +27,9 @@ std::unique_ptr<output_file> platform::open_write(const std::string& name,
   return system_open_write(name.c_str(), facts, error);
 }
 
-bool platform::look_up(const std::string& name, file_facts* facts,
-                       os_error* error, bool access) {
-  if (!fits_system(name, error)) return false;
+look_up_answer platform::look_up(const std::string& name, file_facts* facts,
+                                 os_error* error, bool access) {
+  if (!fits_system(name, error)) return look_up_answer::kFailed;
   *facts = file_facts();
   return system_look_up(name.c_str(), facts, error, access);
 }

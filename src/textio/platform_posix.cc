@@ -87,37 +87,36 @@ std::string link_end(std::string path) {
 struct folder_answers {
   std::string name, denied, real;
   struct stat st;
-  os_error missing = posix_error(ENOENT);  // strerror's text, looked up once
 };
 
-// What an open for writing meets at `path`, where nothing is: not_found
-// where its folder is there, for the open creates the file (made_at). The
-// folder is asked again where it is another, or changed (its change time).
-void tell_missing(const std::string& path, folder_answers* known,
-                  file_facts* facts, os_error* error) {
+// What an open for writing meets at `path`, where nothing is: where its
+// folder is there, the open creates the file (made_at); where it is not, the
+// open fails. The folder is asked again where it is another, or changed (its
+// change time).
+look_up_answer tell_missing(const std::string& path, folder_answers* known,
+                            file_facts* facts, os_error* error) {
   const std::string folder = folder_of(path);
   const char* asked = folder.empty() ? "." : folder.c_str();
   struct stat st;
   const bool listed = ::stat(asked, &st) == 0;
   if (!listed || !S_ISDIR(st.st_mode)) {
     *error = posix_error(listed ? ENOTDIR : errno);
-    error->not_found = false;
-    return;
+    return look_up_answer::kFailed;
   }
-  *error = known->missing;
   const struct stat& was = known->st;
   if (known->name != folder || was.st_dev != st.st_dev ||
       was.st_ino != st.st_ino || was.st_ctim.tv_sec != st.st_ctim.tv_sec ||
       was.st_ctim.tv_nsec != st.st_ctim.tv_nsec) {
     char* real = ::realpath(asked, nullptr);
     *known = {folder, why_denied(asked, W_OK | X_OK),
-              real != nullptr ? std::string(real) + "/" : "", st, *error};
+              real != nullptr ? std::string(real) + "/" : "", st};
     std::free(real);
   }
   facts->write_denied = known->denied;
   if (!known->real.empty()) {
     facts->made_at = known->real + path.substr(folder.size());
   }
+  return look_up_answer::kWouldCreate;
 }
 
 // Reads go over interruptions.
@@ -275,8 +274,8 @@ class posix_platform : public platform {
     return opened(fd, facts, error);
   }
 
-  bool system_look_up(const char* name, file_facts* facts, os_error* error,
-                      bool access) override {
+  look_up_answer system_look_up(const char* name, file_facts* facts,
+                                os_error* error, bool access) override {
     struct stat st;
     int code = ::lstat(name, &st) == 0 ? 0 : errno;
     if (code == 0 && S_ISLNK(st.st_mode)) {
@@ -284,18 +283,17 @@ class posix_platform : public platform {
       code = ::stat(name, &st) == 0 ? 0 : errno;
     }
     if (code == ENOENT) {
-      tell_missing(facts->is_link ? link_end(name) : name, &folder_, facts,
-                   error);
-      return false;
+      return tell_missing(facts->is_link ? link_end(name) : name, &folder_,
+                          facts, error);
     }
     if (code == 0 && S_ISDIR(st.st_mode)) code = EISDIR;  // as an open meets
     if (code != 0) {
       *error = posix_error(code);
-      return false;
+      return look_up_answer::kFailed;
     }
     tell_facts(st, facts);
     if (access) facts->write_denied = why_denied(name, W_OK);
-    return true;
+    return look_up_answer::kExists;
   }
 
  private:

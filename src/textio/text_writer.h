@@ -16,8 +16,11 @@
 
 namespace quorle_cut {
 
-// "there is no folder 'html'" where the folder of `name` is missing.
-refusal missing_folder(platform& os, const std::string& name);
+// Why open_write of `name` fails, or would, as `error` tells it: a FIFO that
+// nothing reads, "there is no folder 'html'" where the folder of `name` is
+// missing, or the system's reason.
+std::string why_not_created(platform& os, const std::string& name,
+                            const os_error& error);
 
 // Whether the file that an open found may be written over.
 using file_check = std::function<refusal(const file_facts& found)>;
