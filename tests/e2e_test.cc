@@ -1196,6 +1196,49 @@ TEST_F(E2eTest, AnExtensionThatClimbsOutOfItsFolderEndsEveryWalk) {
   }
 }
 
+// A piece name that ends in a folder separator ('/', on Windows '\\' too)
+// is a folder's: the run refuses it for that reason, whether a folder, a
+// file or nothing is under the name without it, and the dry run foresees
+// the same. On Linux a backslash is a byte of a name like any other.
+TEST_F(E2eTest, PieceNameThatEndsInAFolderSeparator) {
+  const std::string three = "a\nKb\nKc\n";
+  const std::string started = "initializing.\r\nstart\r\n";
+  const char* bodies[] = {"a", "Kb", "Kc"};
+  for (const std::string ext : {"txt/", "txt\\"}) {
+    const std::string ini = "in.txt\np\nK\n" + ext + "\n";
+    const tree before = {{"quorle_cut.ini", ini},
+                         {"in.txt", three},
+                         {"p0000.txt/", ""},
+                         {"p0001.txt", "old"}};
+    const bool refused = windows_ || ext.back() == '/';
+    const std::string why = "the name ends in '" + ext.substr(3) + "'";
+    std::string list = started;
+    std::vector<told> err;
+    tree made = before;
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "p000" + std::to_string(i) + "." + ext;
+      list += "'" + name + "': " + (i == 0 ? "1" : "2") + " bytes, " +
+              (refused ? "would fail" : "new") + "\r\n";
+      if (refused)
+        err.push_back(
+            {"cannot create '" + name + "'", {why.c_str(), why.c_str()}});
+      if (!refused) made[name] = bodies[i];
+    }
+    for (bool dry : {true, false}) {
+      const std::string label = (dry ? "dry run, " : "run, ") + ext;
+      put(before);
+      result r = run(dry ? std::vector<std::string>{"-n"}
+                         : std::vector<std::string>{});
+      EXPECT_EQ(r.run.out, dry ? listed(list + "3 files would be made.")
+                               : started + "3 files has made.")
+          << label;
+      EXPECT_EQ(r.run.err, stderr_for(err)) << label;
+      EXPECT_EQ(r.run.status, refused ? 1 : 0) << label;
+      expect_files(label, r, dry ? before : made);
+    }
+  }
+}
+
 // Piece names that lead elsewhere, as a dry run foresees them and as the
 // run then makes them. A link to a file gives that file the piece and stays
 // a link. Two names of one file take one piece, and the second is refused.
