@@ -145,7 +145,7 @@ bool read_file(platform& os, text_reader& file, const messages& to,
   bool header_ended = false;
   const int lines = read_values(file, values, &header_ended);
   if (!file.error().empty()) {
-    to.fail(file.error());
+    to.fail(file.error().message());
     return false;
   }
   const bool utf8 = !marked && looks_like_utf8(*values);
@@ -232,7 +232,7 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
     return values;
   }
   if (named_ || !file_.not_found()) {
-    to.fail(file_.error());
+    to.fail(file_.error().message());
     origin->file_unopened = true;
     origin->usable = !named_;
     if (named_) return values;
@@ -241,7 +241,7 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
   const text_reader& answers = con_.standard_input();
   if (!answers.error().empty()) {
     origin->usable = false;
-    to.fail(answers.error());
+    to.fail(answers.error().message());
     return values;
   }
   if (con_.reads_characters()) take_typed_answers(os_, to, &values, origin);

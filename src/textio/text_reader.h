@@ -64,7 +64,7 @@ class text_reader {
   const file_id& id() const { return id_; }
   // For a message: 'in.txt', standard input.
   const std::string& label() const { return label_; }
-  const std::string& error() const { return error_; }
+  const stream_failure& error() const { return error_; }
   // Where a Ctrl-Z ended the input before its last byte, a warning saying so.
   const std::string& ctrl_z_note() const { return ctrl_z_note_; }
 
@@ -98,7 +98,7 @@ class text_reader {
   bool at_end_ = false;
   bool failed_ = false;
   bool not_found_ = false;
-  std::string error_;
+  stream_failure error_;
   std::string ctrl_z_note_;
 };
 

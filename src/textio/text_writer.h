@@ -25,15 +25,6 @@ std::string why_not_created(platform& os, const std::string& name,
 // Whether the file that an open found may be written over.
 using file_check = std::function<refusal(const file_facts& found)>;
 
-// The first failure of a writer; empty() when there was none.
-struct stream_failure {
-  const char* verb = "";  // "create", "write" or "close"
-  std::string label;
-  std::string reason;
-  bool empty() const { return reason.empty(); }
-  std::string message() const { return failure(verb, label, reason); }
-};
-
 // Bytes reach the system when the buffer fills, on flush() and on close().
 // After the open or a write fails, writes are ignored; error() tells the first.
 class text_writer {

@@ -40,6 +40,15 @@ std::string folder_of(const std::string& name);
 std::string failure(const char* verb, const std::string& label,
                     const std::string& reason);
 
+// The first failure of a stream; empty() when there was none.
+struct stream_failure {
+  const char* verb = "";  // "open", "read", "create", "write" or "close"
+  std::string label;
+  std::string reason;
+  bool empty() const { return reason.empty(); }
+  std::string message() const { return failure(verb, label, reason); }
+};
+
 }  // namespace quorle_cut
 
 #endif  // QUORLE_CUT_TEXTIO_TEXTIO_H_
