@@ -81,9 +81,10 @@ bool looks_like_utf8(const settings& values) {
   return !ascii;
 }
 
-// 4 for UTF-32 text, 2 for UTF-16, 0 for other: by its mark, or by the NULs
-// that fill out each ASCII character of its first line, up to the LF's.
-std::size_t wide_text(std::string_view head) {
+// The bytes of a code unit of the text, 4 for UTF-32 and 2 for UTF-16, 0 for
+// other: by its mark, or by the NULs that fill out each ASCII character of
+// its first line, up to the LF's.
+std::size_t wide_unit_size(std::string_view head) {
   const std::size_t lf = head.find(kLf);
   const std::string_view line = head.substr(0, lf);
   const bool big_endian = !line.empty() && line[0] == '\0';
@@ -134,7 +135,7 @@ bool read_file(platform& os, text_reader& file, const messages& to,
                settings* values) {
   constexpr std::size_t kFirstLine = 512;  // enough to tell UTF-16 by
   std::string_view head = file.peek(kFirstLine);
-  if (const std::size_t width = wide_text(head)) {
+  if (const std::size_t width = wide_unit_size(head)) {
     to.fail(failure("read", file.label(),
                     "it is UTF-" + std::to_string(8 * width) +
                         " text; save it as UTF-8 text"));
