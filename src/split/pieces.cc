@@ -111,8 +111,7 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
   where_ = link_clause(found) + (refused_ ? fails
                                  : exists ? written_into(found)
                                           : ", new");
-  counted_.bytes = 0;
-  piece.attach(counted_, label_);
+  piece.count_only(label_);
 }
 
 void piece_sink::end(text_writer& piece) {
@@ -120,7 +119,7 @@ void piece_sink::end(text_writer& piece) {
   // A counted piece fails only as the run would, for the reason foreseen.
   const bool counted = preview_ != nullptr;
   if (counted) {
-    list(shown_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
+    list(shown_ + ": " + std::to_string(piece.counted()) + " bytes" + where_);
     if (refused_) failures_.add({"create", label_, *refused_});
   } else {
     failures_.add(piece.error());

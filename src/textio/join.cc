@@ -173,6 +173,15 @@ std::size_t copy_joined(const char* data, std::size_t size, char* to) {
   return copy_joined(data, size, to, fastest);
 }
 
+std::size_t joined_size(std::string_view text) {
+  std::size_t dropped = 0;
+  for (std::size_t lf = text.find(kLf); lf != std::string_view::npos;
+       lf = text.find(kLf, lf + 1)) {
+    dropped += lf + 1 - line_end_begin(text, lf);
+  }
+  return text.size() - dropped;
+}
+
 std::vector<join_kernel> available_join_kernels() {
   std::vector<join_kernel> kernels{join_kernel::kScalar};
 #if QUORLE_CUT_SSE2

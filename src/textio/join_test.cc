@@ -92,5 +92,26 @@ TEST(Join, EveryKernelMatchesTheDefinitionOnMixedText) {
   }
 }
 
+// The size of a joined text, counted without copying it, is that of its
+// copy.
+TEST(Join, JoinedSizeIsTheSizeOfTheCopy) {
+  const std::string texts[] = {"",
+                               "a",
+                               "\n",
+                               "\r",
+                               "\r\n",
+                               "abc\r",
+                               "\rabc",
+                               "x\r\r\ny",
+                               "a\nb\n\n\nc",
+                               "first line\r\nsecond\r\n\r\nthird\r\n",
+                               "\r\n\n\r\n\r\n\n",
+                               std::string("a\0b\xff\r\n\x80", 7)};
+  for (const std::string& text : texts) {
+    EXPECT_EQ(joined_size(text), joined(text).size())
+        << ::testing::PrintToString(text);
+  }
+}
+
 }  // namespace
 }  // namespace quorle_cut

@@ -68,6 +68,8 @@ void text_writer::start_anew(const std::string& label) {
   failed_ = false;
   error_ = stream_failure();
   size_ = 0;
+  counting_ = false;
+  counted_ = 0;
 }
 
 void text_writer::fail(const char* verb, const std::string& reason) {
@@ -89,6 +91,10 @@ bool text_writer::flush() {
 
 void text_writer::put(const char* data, std::size_t size) {
   if (failed_) return;
+  if (counting_) {
+    counted_ += size;
+    return;
+  }
   if (size > buffer_.size() - size_) {
     if (!flush()) return;
     if (size >= buffer_.size()) {
@@ -112,6 +118,10 @@ void text_writer::write_text(std::string_view text) {
 
 void text_writer::write_joined(std::string_view text) {
   if (failed_) return;
+  if (counting_) {
+    counted_ += joined_size(text);
+    return;
+  }
   while (!text.empty()) {
     if (size_ == buffer_.size() && !flush()) return;
     // A CR LF that does not fit is left for the next turn, or, where it

@@ -42,6 +42,12 @@ class text_writer {
     start_anew(label);
     sink_ = &sink;
   }
+  // Writes nothing, and counts the bytes it would write, until the next
+  // open() or attach(); closes first as open().
+  void count_only(const std::string& label) {
+    start_anew(label);
+    counting_ = true;
+  }
   // Flushes at the end of every write_text (for prompts on a console).
   void set_flush_each_write(bool on) { flush_each_write_ = on; }
   // What every LF goes out as: CR LF unless set.
@@ -66,6 +72,8 @@ class text_writer {
 
   bool failed() const { return failed_; }
   const stream_failure& error() const { return error_; }
+  // What count_only() counted, a close included.
+  std::uint64_t counted() const { return counted_; }
 
  private:
   // Closes what the writer is open on and clears its state for `label`.
@@ -83,6 +91,8 @@ class text_writer {
   std::string label_;
   std::string_view line_end_ = kCrLf;
   bool flush_each_write_ = false;
+  bool counting_ = false;
+  std::uint64_t counted_ = 0;
   bool failed_ = false;
   stream_failure error_;
 };
