@@ -188,20 +188,30 @@ TEST_F(E2eTest, TypicalRunReplacesOldFilesUnderPieceNamesWhole) {
   }
 }
 
-// Standard input as a file, and as a pipe whose writer has gone at the end.
+// Standard input as a file, and as a pipe whose writer has gone at the end;
+// the answers on a line, or one a line as an editor saves them with CR LF,
+// LF or a lone CR.
 TEST_F(E2eTest, PromptsFromAFileOrAPipe) {
+  const char* const answers[] = {"novel.txt chapter Chapter txt\r\n",
+                                 "novel.txt\r\nchapter\r\nChapter\r\ntxt\r\n",
+                                 "novel.txt\nchapter\nChapter\ntxt\n",
+                                 "novel.txt\rchapter\rChapter\rtxt\r"};
   for (launch::feed in : {launch::feed::kFile, launch::feed::kPipe}) {
-    const char* label = in == launch::feed::kPipe ? "pipe" : "file";
-    put({{"novel.txt", kNovel}});
-    result r = run({}, in, "novel.txt chapter Chapter txt\r\n");
-    EXPECT_EQ(r.run.out, "start\r\n3 files has made." + labels()) << label;
-    EXPECT_EQ(r.run.err, "") << label;
-    EXPECT_EQ(r.run.status, 0) << label;
-    expect_files(label, r,
-                 {{"novel.txt", kNovel},
-                  {"chapter0000.txt", "Title"},
-                  {"chapter0001.txt", "Chapter 1 Onetext a"},
-                  {"chapter0002.txt", "Chapter 2 Twotext b"}});
+    for (const std::string typed : answers) {
+      const std::string label =
+          std::string(in == launch::feed::kPipe ? "pipe" : "file") + ", " +
+          ::testing::PrintToString(typed);
+      put({{"novel.txt", kNovel}});
+      result r = run({}, in, typed);
+      EXPECT_EQ(r.run.out, "start\r\n3 files has made." + labels()) << label;
+      EXPECT_EQ(r.run.err, "") << label;
+      EXPECT_EQ(r.run.status, 0) << label;
+      expect_files(label, r,
+                   {{"novel.txt", kNovel},
+                    {"chapter0000.txt", "Title"},
+                    {"chapter0001.txt", "Chapter 1 Onetext a"},
+                    {"chapter0002.txt", "Chapter 2 Twotext b"}});
+    }
   }
 }
 
@@ -1003,6 +1013,16 @@ TEST_F(E2eTest, Mistakes) {
        {"quorle_cut: cannot create 'p0001.txt': it is the settings file"},
        1,
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}}},
+      {"a settings file named whose line 1 is empty",
+       {{"quorle_cut.ini", ini},
+        {"other.ini", "\np\nK\ntxt\n"},
+        {"in.txt", "a\nKb\n"}},
+       {"-f", "other.ini"},
+       "",
+       "initializing.\r\n0 files has made.",
+       {"quorle_cut: no input file named (line 1 of 'other.ini' is empty)"},
+       1,
+       {}},
       {"a settings file named that ends before the keyword",
        {{"job.ini", "in.txt\n"}, {"in.txt", "a\nKb\n"}},
        {"--settings=job.ini"},
