@@ -72,7 +72,7 @@ class text_writer {
 
   bool failed() const { return failed_; }
   const stream_failure& error() const { return error_; }
-  // What count_only() counted, a close included.
+  // The bytes count_only() counted; close() keeps them.
   std::uint64_t counted() const { return counted_; }
 
  private:
