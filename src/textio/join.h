@@ -18,8 +18,10 @@ std::size_t copy_joined(const char* data, std::size_t size, char* to);
 std::size_t copy_joined(const char* data, std::size_t size, char* to,
                         join_kernel kernel);
 
-// How many bytes copy_joined makes of `text`: its size less its line ends.
+// How many bytes copy_joined makes of `text`, counted without copying: its
+// size less its line ends. Without `kernel`, the fastest there is.
 std::size_t joined_size(std::string_view text);
+std::size_t joined_size(std::string_view text, join_kernel kernel);
 
 // The kernels this processor runs, the fastest last.
 std::vector<join_kernel> available_join_kernels();
