@@ -251,6 +251,29 @@ BENCHMARK_CAPTURE(BM_Join, scalar, join_kernel::kScalar);
 BENCHMARK_CAPTURE(BM_Join, sse2, join_kernel::kSse2);
 BENCHMARK_CAPTURE(BM_Join, avx2, join_kernel::kAvx2);
 
+// What a dry run does in place of the join: each kernel's count of the
+// bytes a join would copy, block after block.
+void BM_JoinedSize(benchmark::State& state, join_kernel kernel) {
+  bool available = false;
+  for (join_kernel k : available_join_kernels()) available |= k == kernel;
+  if (!available) {
+    state.SkipWithError("this processor cannot run it");
+    return;
+  }
+  const std::string_view text = corpus("novel");
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < text.size(); at += kFileBlock) {
+      benchmark::DoNotOptimize(
+          joined_size(text.substr(at, kFileBlock), kernel));
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK_CAPTURE(BM_JoinedSize, scalar, join_kernel::kScalar);
+BENCHMARK_CAPTURE(BM_JoinedSize, sse2, join_kernel::kSse2);
+BENCHMARK_CAPTURE(BM_JoinedSize, avx2, join_kernel::kAvx2);
+
 void BM_WriterText(benchmark::State& state) {
   std::string text = without_cr(corpus("novel"));
   for (auto _ : state) {

@@ -9,9 +9,11 @@
 //     in the text from its first line (every line that holds it is cut);
 //   - are those of the plain line-by-line cut;
 //   - are the same with one-byte blocks and one-byte reads;
-//   - with a read error, are those of the input cut short at the error.
+//   - with a read error, are those of the input cut short at the error;
+//   - are each of the size that a dry run lists for it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,27 @@ outcome cut(const std::string& input, const std::string& keyword,
                                        " files has made.",
         "standard output reports the pieces made");
   return r;
+}
+
+// The size of each piece as a dry run of the same cut lists it, in order.
+std::vector<std::size_t> listed_sizes(const std::string& input,
+                                      const std::string& keyword,
+                                      std::size_t block, std::size_t chunk) {
+  quorle_cut::memory_platform os;
+  os.files[quorle_cut::kSettingsFile] = settings_file(keyword);
+  os.files["in.txt"] = input;
+  os.read_chunk = chunk;
+  quorle_cut::run(os, {[](const std::string&) {}}, block,
+                  quorle_cut::run_mode::kDryRun);
+  check(os.files.size() == 2, "a dry run makes no file");
+  // 'p0000.txt': 35 bytes, new
+  std::vector<std::size_t> sizes;
+  const std::string& out = os.standard_output_data;
+  for (std::size_t at = out.find("': "); at != std::string::npos;
+       at = out.find("': ", at + 1)) {
+    sizes.push_back(std::strtoull(out.c_str() + at + 3, nullptr, 10));
+  }
+  return sizes;
 }
 
 // The properties that tie the pieces to the input.
@@ -163,6 +186,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   outcome got = cut(input, keyword, block, chunk, no_fault);
   check(got.reports.empty(), "a clean run reports nothing");
   check_cut(input, keyword, got.bodies);
+  std::vector<std::size_t> sizes;
+  for (const std::string& body : got.bodies) {
+    sizes.push_back(kHeader.size() + body.size() + kFooter.size());
+  }
+  check(listed_sizes(input, keyword, block, chunk) == sizes,
+        "a dry run lists each piece at the size the run writes it");
   outcome small = cut(input, keyword, 1, 1, no_fault);
   check(small.bodies == got.bodies,
         "the pieces are the same with one-byte blocks and reads");

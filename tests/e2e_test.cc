@@ -188,20 +188,30 @@ TEST_F(E2eTest, TypicalRunReplacesOldFilesUnderPieceNamesWhole) {
   }
 }
 
-// Standard input as a file, and as a pipe whose writer has gone at the end.
+// Standard input as a file, and as a pipe whose writer has gone at the end;
+// the answers on a line, or one a line as an editor saves them with CR LF,
+// LF or a lone CR.
 TEST_F(E2eTest, PromptsFromAFileOrAPipe) {
+  const char* const answers[] = {"novel.txt chapter Chapter txt\r\n",
+                                 "novel.txt\r\nchapter\r\nChapter\r\ntxt\r\n",
+                                 "novel.txt\nchapter\nChapter\ntxt\n",
+                                 "novel.txt\rchapter\rChapter\rtxt\r"};
   for (launch::feed in : {launch::feed::kFile, launch::feed::kPipe}) {
-    const char* label = in == launch::feed::kPipe ? "pipe" : "file";
-    put({{"novel.txt", kNovel}});
-    result r = run({}, in, "novel.txt chapter Chapter txt\r\n");
-    EXPECT_EQ(r.run.out, "start\r\n3 files has made." + labels()) << label;
-    EXPECT_EQ(r.run.err, "") << label;
-    EXPECT_EQ(r.run.status, 0) << label;
-    expect_files(label, r,
-                 {{"novel.txt", kNovel},
-                  {"chapter0000.txt", "Title"},
-                  {"chapter0001.txt", "Chapter 1 Onetext a"},
-                  {"chapter0002.txt", "Chapter 2 Twotext b"}});
+    for (const std::string typed : answers) {
+      const std::string label =
+          std::string(in == launch::feed::kPipe ? "pipe" : "file") + ", " +
+          ::testing::PrintToString(typed);
+      put({{"novel.txt", kNovel}});
+      result r = run({}, in, typed);
+      EXPECT_EQ(r.run.out, "start\r\n3 files has made." + labels()) << label;
+      EXPECT_EQ(r.run.err, "") << label;
+      EXPECT_EQ(r.run.status, 0) << label;
+      expect_files(label, r,
+                   {{"novel.txt", kNovel},
+                    {"chapter0000.txt", "Title"},
+                    {"chapter0001.txt", "Chapter 1 Onetext a"},
+                    {"chapter0002.txt", "Chapter 2 Twotext b"}});
+    }
   }
 }
 
@@ -1105,6 +1115,16 @@ TEST_F(E2eTest, Mistakes) {
         "quorle_cut: 1 of 3 pieces was not written"},
        1,
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}}},
+      {"a settings file named whose line 1 is empty",
+       {{"quorle_cut.ini", ini},
+        {"other.ini", "\np\nK\ntxt\n"},
+        {"in.txt", "a\nKb\n"}},
+       {"-f", "other.ini"},
+       "",
+       "initializing.\r\n0 files has made.",
+       {"quorle_cut: no input file named (line 1 of 'other.ini' is empty)"},
+       1,
+       {}},
       {"a settings file named that ends before the keyword",
        {{"job.ini", "in.txt\n"}, {"in.txt", "a\nKb\n"}},
        {"--settings=job.ini"},
@@ -1215,10 +1235,11 @@ TEST_F(E2eTest, TwoLinksToOneMissingNameAreEachLeftOver) {
 
 // A NUL byte in a piece name would cut the name short at the system: a dry
 // run refuses such a piece for that reason, as the run does, whatever the
-// cut-short name leads to; and the list of files left from an earlier run
-// ends, though a file under the cut-short name would be there for every
-// number. A run that does not end is ended by the alarm; the file size
-// limit keeps what it writes on standard output meanwhile small.
+// cut-short name leads to, a folder that is not there included; and the
+// list of files left from an earlier run ends, though a file under the
+// cut-short name would be there for every number. A run that does not end
+// is ended by the alarm; the file size limit keeps what it writes on
+// standard output meanwhile small.
 TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
   const std::string started = "initializing.\r\nstart\r\n";
   const struct {
@@ -1226,6 +1247,7 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
     std::string ini;
     tree old;  // besides the settings file and the input
     std::string names[2];
+    const char* dangling = nullptr;  // a link of this name to nothing
   } cases[] = {
       {"in the prefix",
        "in.txt\np\0x\nK\ntxt\n"s,
@@ -1243,6 +1265,15 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
        "in.txt\np\nK\nt\0xt\n"s,
        {{"p0000.t", "old"}, {"p0001.t", "old"}, {"p0002.t", "old"}},
        {"'p0000.t\\x00xt'", "'p0001.t\\x00xt'"}},
+      {"in the prefix, in a folder that is not there",
+       "in.txt\nmissing/x\0y\nK\ntxt\n"s,
+       {},
+       {"'missing/x\\x00y0000.txt'", "'missing/x\\x00y0001.txt'"}},
+      {"in the prefix, in a folder that is a link to nothing",
+       "in.txt\ndangling/x\0y\nK\ntxt\n"s,
+       {},
+       {"'dangling/x\\x00y0000.txt'", "'dangling/x\\x00y0001.txt'"},
+       "dangling"},
   };
   launch how;
   how.alarm_seconds = 20;
@@ -1259,6 +1290,11 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
       const std::string label =
           std::string(dry ? "dry run, " : "run, ") + c.label;
       put(before);
+      tree after = before;
+      if (c.dangling != nullptr) {
+        add(c.dangling, quorle_cut_test::link_to("gone"));
+        after[c.dangling] = "";  // as a link to nothing reads
+      }
       how.args =
           dry ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
       result r = run_with(how);
@@ -1271,7 +1307,7 @@ TEST_F(E2eTest, PieceNameWithANulByteInADryRunAndARun) {
           << label;
       EXPECT_EQ(r.run.err, dry ? err : err + not_written) << label;
       EXPECT_EQ(r.run.status, 1) << label;
-      expect_files(label, r, before);
+      expect_files(label, r, after);
     }
   }
 }
@@ -1338,6 +1374,58 @@ TEST_F(E2eTest, AnExtensionThatClimbsOutOfItsFolderEndsEveryWalk) {
       expect_files(
           label, r,
           dry ? tree{{"quorle_cut.ini", ini}, {"in.txt", three}} : made);
+    }
+  }
+}
+
+// A piece name that ends in a folder separator ('/', on Windows '\\' too)
+// is a folder's: the run refuses it for that reason, whether a folder, a
+// file or nothing is under the name without it, and the dry run foresees
+// the same. On Linux a backslash is a byte of a name like any other.
+TEST_F(E2eTest, PieceNameThatEndsInAFolderSeparator) {
+  const std::string three = "a\nKb\nKc\n";
+  const std::string started = "initializing.\r\nstart\r\n";
+  const char* bodies[] = {"a", "Kb", "Kc"};
+  for (const std::string ext : {"txt/", "txt\\"}) {
+    const std::string ini = "in.txt\np\nK\n" + ext + "\n";
+    const tree before = {{"quorle_cut.ini", ini},
+                         {"in.txt", three},
+                         {"p0000.txt/", ""},
+                         {"p0001.txt", "old"}};
+    const bool refused = windows_ || ext.back() == '/';
+    const std::string why = "the name ends in '" + ext.substr(3) + "'";
+    std::string list = started;
+    std::vector<told> err;
+    tree made = before;
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "p000" + std::to_string(i) + "." + ext;
+      list += "'" + name + "': " + (i == 0 ? "1" : "2") + " bytes, " +
+              (refused ? "would fail" : "new") + "\r\n";
+      if (refused)
+        err.push_back(
+            {"cannot create '" + name + "'", {why.c_str(), why.c_str()}});
+      if (!refused) made[name] = bodies[i];
+    }
+    for (bool dry : {true, false}) {
+      const std::string label = (dry ? "dry run, " : "run, ") + ext;
+      put(before);
+      result r = run(dry ? std::vector<std::string>{"-n"}
+                         : std::vector<std::string>{});
+      EXPECT_EQ(r.run.out,
+                dry ? listed(list + (refused ? "3 pieces, none would be made: "
+                                               "3 would fail."
+                                             : "3 files would be made."))
+                    : started + "3 files has made.")
+          << label;
+      EXPECT_EQ(r.run.err,
+                stderr_for(err) + (refused && !dry
+                                       ? "quorle_cut: 3 of 3 pieces were not "
+                                         "written" +
+                                             line_end_
+                                       : ""))
+          << label;
+      EXPECT_EQ(r.run.status, refused ? 1 : 0) << label;
+      expect_files(label, r, dry ? before : made);
     }
   }
 }

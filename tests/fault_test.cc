@@ -13,6 +13,7 @@
 // that a name can take are end-to-end cases (e2e_test.cc).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -1074,18 +1075,29 @@ TEST_F(FaultTest, InputWhoseStatedSizeIsNotItsOwnIsCutWhole) {
   }
 }
 
-// Sets or clears inode flags as chattr does (+a, -i); false where the
-// program or the file system has none.
-bool chattr(const std::string& flags, const std::string& path) {
-  return std::system(
-             ("chattr " + flags + " '" + path + "' 2>/dev/null").c_str()) == 0;
+// Sets inode flags of `path` (FS_APPEND_FL, FS_IMMUTABLE_FL), or clears
+// them where `on` is false, as chattr does; false where the file system has
+// none. The system reads and writes the flags as an int.
+bool set_inode_flags(const std::string& path, int flags, bool on = true) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int now = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+  if (done) {
+    now = on ? now | flags : now & ~flags;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+  }
+  close(fd);
+  return done;
 }
 
 // Clears the flags of `path` when it goes, so that the folder can be
 // removed.
 struct flags_cleared {
   std::string path;
-  ~flags_cleared() { chattr("-ai", path); }
+  ~flags_cleared() {
+    set_inode_flags(path, FS_APPEND_FL | FS_IMMUTABLE_FL, false);
+  }
 };
 
 // An append-only or immutable piece file is refused by the run as Linux
@@ -1094,19 +1106,25 @@ TEST_F(FaultTest, AppendOnlyOrImmutablePieceFails) {
   const std::string err =
       "quorle_cut: cannot create 'p0001.txt': Operation not permitted\n";
   const std::string not_written = "quorle_cut: 1 of 2 pieces was not written\n";
-  for (const std::string flag : {"+a", "+i"}) {
+  const struct {
+    std::string label;  // as chattr names the flag
+    int flag;
+  } flags[] = {{"+a", FS_APPEND_FL}, {"+i", FS_IMMUTABLE_FL}};
+  for (const auto& f : flags) {
     put({{"quorle_cut.ini", file(ini())},
          {"in.txt", file("a\nKb\n")},
          {"p0001.txt", file("old\n")}});
     flags_cleared cleared{dir() + "/p0001.txt"};
-    if (!chattr(flag, cleared.path)) GTEST_SKIP() << "no chattr " << flag;
+    if (!set_inode_flags(cleared.path, f.flag)) {
+      GTEST_SKIP() << "no inode flag " << f.label;
+    }
     state before = snapshot();
-    expect(flag + ", dry run", before, run({}, {"--dry-run"}), 1,
+    expect(f.label + ", dry run", before, run({}, {"--dry-run"}), 1,
            "initializing.\nstart\n'p0000.txt': 7 bytes, new\n"
            "'p0001.txt': 8 bytes, would fail\n"
            "2 pieces: 1 file would be made, 1 would fail.\n",
            err, {});
-    expect(flag, before, run(), 1,
+    expect(f.label, before, run(), 1,
            "initializing.\r\nstart\r\n2 files has made.", err + not_written,
            {{"p0000.txt", text(wrap("a"))}});
   }
@@ -1126,9 +1144,9 @@ TEST_F(FaultTest, DryRunAfterTheFoldersPermissionChanged) {
          "", {});
   // Root may write in any folder that is not immutable.
   const bool root = geteuid() == 0;
-  if (root ? !chattr("+i", cleared.path)
+  if (root ? !set_inode_flags(cleared.path, FS_IMMUTABLE_FL)
            : chmod(cleared.path.c_str(), 0555) != 0) {
-    GTEST_SKIP() << "no chattr +i";
+    GTEST_SKIP() << "no inode flag +i";
   }
   const std::string reason =
       root ? "Operation not permitted" : "Permission denied";
@@ -1630,7 +1648,7 @@ TEST_F(FaultTest, DryRunTellsAFolderThatChangesDuringIt) {
     if (quorle_cut_test::read_file(proc + "/syscall").empty()) break;
     usleep(1000);
   }
-  const bool changed = root ? chattr("+i", cleared.path)
+  const bool changed = root ? set_inode_flags(cleared.path, FS_IMMUTABLE_FL)
                             : chmod(cleared.path.c_str(), 0555) == 0;
   std::string out;
   char buffer[65536];
@@ -1640,7 +1658,7 @@ TEST_F(FaultTest, DryRunTellsAFolderThatChangesDuringIt) {
   close(lines[0]);
   int status = -1;
   ASSERT_EQ(waitpid(dry, &status, 0), dry);
-  if (!changed) GTEST_SKIP() << "no chattr +i";
+  if (!changed) GTEST_SKIP() << "no inode flag +i";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
   int told_new = 0, would_fail = 0;
   const auto ends = [](const std::string& line, const std::string& end) {

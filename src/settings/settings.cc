@@ -82,9 +82,10 @@ bool looks_like_utf8(const settings& values) {
   return !ascii;
 }
 
-// 4 for UTF-32 text, 2 for UTF-16, 0 for other: by its mark, or by the NULs
-// that fill out each ASCII character of its first line, up to the LF's.
-std::size_t wide_text(std::string_view head) {
+// The bytes of a code unit of the text, 4 for UTF-32 and 2 for UTF-16, 0 for
+// other: by its mark, or by the NULs that fill out each ASCII character of
+// its first line, up to the LF's.
+std::size_t wide_unit_size(std::string_view head) {
   const std::size_t lf = head.find(kLf);
   const std::string_view line = head.substr(0, lf);
   const bool big_endian = !line.empty() && line[0] == '\0';
@@ -212,7 +213,7 @@ bool read_file(platform& os, text_reader& file, const messages& to,
                settings* values) {
   constexpr std::size_t kFirstLine = 512;  // enough to tell UTF-16 by
   std::string_view head = file.peek(kFirstLine);
-  if (const std::size_t width = wide_text(head)) {
+  if (const std::size_t width = wide_unit_size(head)) {
     to.fail(failure("read", file.label(),
                     "it is UTF-" + std::to_string(8 * width) +
                         " text; save it as UTF-8 text"));
@@ -222,7 +223,7 @@ bool read_file(platform& os, text_reader& file, const messages& to,
   if (marked) file.consume(kUtf8Mark.size());
   const values_read r = read_values(file, values);
   if (!file.error().empty()) {
-    to.fail(file.error());
+    to.fail(file.error().message());
     return false;
   }
   const bool utf8 = !marked && looks_like_utf8(*values);
@@ -304,7 +305,7 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
     return values;
   }
   if (named_ || !file_.not_found()) {
-    to.fail(file_.error());
+    to.fail(file_.error().message());
     origin->file_unopened = true;
     origin->usable = !named_;
     if (named_) return values;
@@ -313,7 +314,7 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
   const text_reader& answers = con_.standard_input();
   if (!answers.error().empty()) {
     origin->usable = false;
-    to.fail(answers.error());
+    to.fail(answers.error().message());
     return values;
   }
   if (con_.reads_characters()) take_typed_answers(os_, to, &values, origin);

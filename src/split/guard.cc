@@ -85,7 +85,8 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
   // A settings file that could not be read is still no piece to empty.
   file_facts facts;
   os_error error;
-  if (os_.look_up(origin.file, &facts, &error, false)) {
+  if (os_.look_up(origin.file, &facts, &error, false) ==
+      look_up_answer::kExists) {
     kept_.push_back(
         {facts.id, "it is the settings file", origin.file.c_str(), true});
   }
@@ -137,7 +138,10 @@ bool piece_guard::leads_to(const std::string& name,
                            const file_facts& found) const {
   file_facts facts;
   os_error error;
-  return os_.look_up(name, &facts, &error, false) == found.made_at.empty() &&
+  const look_up_answer answer = found.made_at.empty()
+                                    ? look_up_answer::kExists
+                                    : look_up_answer::kWouldCreate;
+  return os_.look_up(name, &facts, &error, false) == answer &&
          facts.id == found.id && facts.made_at == found.made_at;
 }
 

@@ -19,7 +19,8 @@ constexpr int kRunFailed = 1;
 constexpr int kUsageError = 2;
 
 // Printed through the C library in text mode, so '\n' is the platform's line
-// end; a run's own output is CR LF everywhere. kSeeManual ends it.
+// end, as in a dry run's list; the lines of a run are CR LF everywhere.
+// kSeeManual ends it.
 const char kUsage[] = R"(Usage: quorle_cut [-n] [-f FILE] | --help | --version
 Cuts one text file into numbered piece files: a new piece begins at every
 line that holds the keyword, and each piece gets the same header and footer.

@@ -68,16 +68,11 @@ std::string written_into(const file_facts& found) {
   }
 }
 
-// Where the last part of a path begins, after its folder's '/' or '\\'.
-std::size_t base_at(const std::string& path) {
-  return path.find_last_of("/\\") + 1;
-}
-
 // " (made as 'p0000')" where the system drops a final full stop or space.
 std::string made_as(const std::string& name, const file_facts& found) {
   if (found.made_at.empty() || found.is_link) return "";
-  const std::size_t base = base_at(name);
-  const std::size_t made = base_at(found.made_at);
+  const std::size_t base = folder_of(name).size();
+  const std::size_t made = folder_of(found.made_at).size();
   if (name.compare(base, std::string::npos, found.made_at, made) == 0) {
     return "";
   }
@@ -101,9 +96,10 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
   label_ = quote_name(name);
   file_facts found;
   os_error error;
-  const bool exists = os_.look_up(name, &found, &error);
-  if (!exists && !error.not_found) {
-    refused_ = missing_folder(os_, name).value_or(error.reason);
+  const look_up_answer answer = os_.look_up(name, &found, &error);
+  const bool exists = answer == look_up_answer::kExists;
+  if (answer == look_up_answer::kFailed) {
+    refused_ = why_not_created(os_, name, error);
   } else if (!found.write_denied.empty()) {
     refused_ = found.write_denied;
   } else {
@@ -116,8 +112,7 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
   where_ = link_clause(found) + (refused_ ? fails
                                  : exists ? written_into(found)
                                           : ", new");
-  counted_.bytes = 0;
-  piece.attach(counted_, label_);
+  piece.count_only(label_);
 }
 
 void piece_sink::end(text_writer& piece) {
@@ -125,7 +120,7 @@ void piece_sink::end(text_writer& piece) {
   // A counted piece fails only as the run would, for the reason foreseen.
   const bool counted = preview_ != nullptr;
   if (counted) {
-    list(shown_ + ": " + std::to_string(counted_.bytes) + " bytes" + where_);
+    list(shown_ + ": " + std::to_string(piece.counted()) + " bytes" + where_);
     if (refused_) failures_.add({"create", label_, *refused_});
   } else {
     failures_.add(piece.error());
@@ -146,7 +141,8 @@ left_over piece_sink::find_left_over(std::int64_t next,
     os_error error;
     // The only call of the walk: what a name is, leads to, and where; no
     // line of the list, nor the warning, needs the access check.
-    const bool exists = os_.look_up(name, &found, &error, false);
+    const bool exists =
+        os_.look_up(name, &found, &error, false) == look_up_answer::kExists;
     // In a dry run a piece may make the file yet.
     const std::optional<std::int64_t> piece = piece_in(found);
     if (!piece && (exists ? found.kind != file_kind::kFile

@@ -76,15 +76,6 @@ class piece_sink {
   left_over find_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:
-  class byte_counter : public byte_sink {
-   public:
-    bool write(const char*, std::size_t size, os_error*) override {
-      bytes += size;
-      return true;
-    }
-    std::uint64_t bytes = 0;
-  };
-
   // A line of the dry run's list; nothing in a run.
   void list(const std::string& line);
   // The piece of this run written into what `found` is, if any.
@@ -94,7 +85,6 @@ class piece_sink {
   piece_guard& guard_;
   piece_failures& failures_;
   text_writer* preview_;
-  byte_counter counted_;
   std::string label_;        // the piece's name, quoted
   std::string shown_;        // the label, and the name the system makes it as
   std::string where_;        // ", new", ", into a FIFO", ...

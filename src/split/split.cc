@@ -126,7 +126,7 @@ class program_run {
     cutter input(values_.cut_keyword, block_);
     input.open(os_, values_.input_file);
     if (input.failed()) {
-      to_.fail(input.error());
+      to_.fail(input.error().message());
       return;
     }
     if (refusal refused = guard_.admit_input(input.id())) {
@@ -147,7 +147,7 @@ class program_run {
       sink_.end(piece_);
     }
     if (!input.error().empty()) {
-      to_.fail(input.error());
+      to_.fail(input.error().message());
       return;
     }
     const std::string ctrl_z = input.ctrl_z_note();

@@ -44,7 +44,7 @@ class cutter {
   bool failed() const { return input_.failed(); }
   const file_id& id() const { return input_.id(); }
   const std::string& label() const { return input_.label(); }
-  const std::string& error() const { return input_.error(); }
+  const stream_failure& error() const { return input_.error(); }
   std::string ctrl_z_note() const { return input_.ctrl_z_note("cut"); }
 
  private:

@@ -93,7 +93,7 @@ TEST(Cutter, CopyPieceLeavesTheCarryForTheNextPiece) {
     }
     EXPECT_EQ(bodies, (std::vector<std::string>{"ab", "KEYcd", "KEY"}))
         << "block " << block;
-    EXPECT_EQ(input.error(), "");
+    EXPECT_TRUE(input.error().empty());
   }
 }
 

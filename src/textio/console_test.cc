@@ -124,6 +124,8 @@ TEST(Console, ReadWordTakesOneWordAtATime) {
   } cases[] = {
       {"a b  c\n", {"a", "b", "c", "-", "-"}},
       {"\r\n\t one\r\ntwo\v\fthree", {"one", "two", "three", "-", "-"}},
+      // As an editor that ends lines with a CR alone saves them.
+      {"one\rtwo\r\rthree\r", {"one", "two", "three", "-"}},
       {"", {"-", "-"}},
       {"   \n", {"-"}},
       {std::string("n\0l x", 5), {std::string("n\0l", 3), "x", "-"}},

@@ -150,6 +150,46 @@ bool has_avx2() {
 }
 #endif
 
+// How many bytes of text[in, end) belong to a line end, line by line; a CR
+// before `in` is not counted.
+std::size_t count_rest(std::string_view text, std::size_t in) {
+  std::size_t dropped = 0;
+  for (std::size_t lf = text.find(kLf, in); lf != std::string_view::npos;
+       lf = text.find(kLf, lf + 1)) {
+    dropped += lf + 1 - std::max(in, line_end_begin(text, lf));
+  }
+  return dropped;
+}
+
+#if QUORLE_CUT_SSE2
+inline unsigned bit_count(std::uint64_t mask) {
+#if defined(_MSC_VER)
+  return static_cast<unsigned>(__popcnt64(mask));
+#else
+  return static_cast<unsigned>(__builtin_popcountll(mask));
+#endif
+}
+
+// The bytes ops::line_ends marks, kWidth at a time while it may read
+// at[kWidth], then the rest line by line.
+template <class ops>
+std::size_t count_vector(std::string_view text) {
+  std::size_t in = 0;
+  std::size_t dropped = 0;
+  for (; text.size() - in > ops::kWidth; in += ops::kWidth) {
+    dropped += bit_count(ops::line_ends(text.data() + in));
+  }
+  return dropped + count_rest(text, in);
+}
+#endif
+
+#if QUORLE_CUT_AVX2
+QUORLE_CUT_AVX2_CODE __attribute__((flatten)) std::size_t count_avx2(
+    std::string_view text) {
+  return count_vector<avx2_ops>(text);
+}
+#endif
+
 }  // namespace
 
 std::size_t copy_joined(const char* data, std::size_t size, char* to,
@@ -171,6 +211,26 @@ std::size_t copy_joined(const char* data, std::size_t size, char* to,
 std::size_t copy_joined(const char* data, std::size_t size, char* to) {
   static const join_kernel fastest = available_join_kernels().back();
   return copy_joined(data, size, to, fastest);
+}
+
+std::size_t joined_size(std::string_view text, join_kernel kernel) {
+  switch (kernel) {
+#if QUORLE_CUT_AVX2
+    case join_kernel::kAvx2:
+      return text.size() - count_avx2(text);
+#endif
+#if QUORLE_CUT_SSE2
+    case join_kernel::kSse2:
+      return text.size() - count_vector<sse2_ops>(text);
+#endif
+    default:
+      return text.size() - count_rest(text, 0);
+  }
+}
+
+std::size_t joined_size(std::string_view text) {
+  static const join_kernel fastest = available_join_kernels().back();
+  return joined_size(text, fastest);
 }
 
 std::vector<join_kernel> available_join_kernels() {

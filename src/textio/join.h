@@ -4,6 +4,7 @@
 #define QUORLE_CUT_TEXTIO_JOIN_H_
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace quorle_cut {
@@ -16,6 +17,11 @@ enum class join_kernel { kScalar, kSse2, kAvx2 };
 std::size_t copy_joined(const char* data, std::size_t size, char* to);
 std::size_t copy_joined(const char* data, std::size_t size, char* to,
                         join_kernel kernel);
+
+// How many bytes copy_joined makes of `text`, counted without copying: its
+// size less its line ends. Without `kernel`, the fastest there is.
+std::size_t joined_size(std::string_view text);
+std::size_t joined_size(std::string_view text, join_kernel kernel);
 
 // The kernels this processor runs, the fastest last.
 std::vector<join_kernel> available_join_kernels();

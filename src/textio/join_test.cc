@@ -92,5 +92,36 @@ TEST(Join, EveryKernelMatchesTheDefinitionOnMixedText) {
   }
 }
 
+// The size of a joined text, counted without copying it, is that of its
+// copy, for every kernel: line ends at every place of a vector and across
+// vectors, a CR LF split between the last vector and the rest included.
+TEST(Join, JoinedSizeIsTheSizeOfTheCopy) {
+  std::vector<std::string> texts = {"",
+                                    "\r",
+                                    "abc\r",
+                                    "\rabc",
+                                    "x\r\r\ny",
+                                    "\r\n\n\r\n\r\n\n",
+                                    std::string("a\0b\xff\r\n\x80", 7)};
+  for (std::size_t at = 0; at < 100; ++at) {
+    texts.push_back(std::string(at, 'x') + "\r\n" + std::string(99 - at, 'y'));
+    texts.push_back(std::string(at, '\r') + "\n\r");
+  }
+  const char* const pieces[] = {"a", "\r", "\n", "\r\n", "0123456789", "\r\r"};
+  quorle_cut_test::random_numbers random(54321);
+  for (int i = 0; i < 200; ++i) {
+    std::string text;
+    const std::size_t size = random.below(300);
+    while (text.size() < size) text += pieces[random.below(std::size(pieces))];
+    texts.push_back(text);
+  }
+  for (join_kernel kernel : available_join_kernels()) {
+    for (const std::string& text : texts) {
+      ASSERT_EQ(joined_size(text, kernel), joined(text).size())
+          << name(kernel) << ", " << ::testing::PrintToString(text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorle_cut

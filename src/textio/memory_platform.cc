@@ -267,8 +267,9 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
                                          f.close_fails);
 }
 
-bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
-                                     os_error* error, bool access) {
+look_up_answer memory_platform::system_look_up(const char* c_name,
+                                               file_facts* facts,
+                                               os_error* error, bool access) {
   const std::string name = c_name;
   const std::string file = resolve(name);
   *facts = facts_of(name);
@@ -277,15 +278,14 @@ bool memory_platform::system_look_up(const char* c_name, file_facts* facts,
     facts->id = file_id();
     if (!facts->is_link) facts->entry = file_id();
     facts->made_at = file;
-    *error = missing();
-    return false;
+    return look_up_answer::kWouldCreate;
   }
   if (facts->kind == file_kind::kFolder) {
     error->reason = kFolder;
     error->folder = true;
-    return false;
+    return look_up_answer::kFailed;
   }
-  return true;
+  return look_up_answer::kExists;
 }
 
 bool memory_platform::standard_stream_facts(standard_stream which,

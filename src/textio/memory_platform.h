@@ -135,8 +135,8 @@ class memory_platform : public platform {
   std::unique_ptr<output_file> system_open_write(const char* name,
                                                  file_facts* facts,
                                                  os_error* error) override;
-  bool system_look_up(const char* name, file_facts* facts, os_error* error,
-                      bool access) override;
+  look_up_answer system_look_up(const char* name, file_facts* facts,
+                                os_error* error, bool access) override;
 
  private:
   // The name of the file that `name` leads to, through any links.

@@ -109,6 +109,13 @@ class output_file : public byte_sink {
 
 enum class standard_stream { kInput, kOutput, kError };
 
+// What look_up finds at a name, as open_write would meet it.
+enum class look_up_answer {
+  kExists,       // a file, a device or a FIFO: the facts tell what
+  kWouldCreate,  // nothing: the open would make a file (the facts tell where)
+  kFailed,       // the open would fail: the error tells why
+};
+
 class platform {
  public:
   virtual ~platform() = default;
@@ -125,13 +132,12 @@ class platform {
   std::unique_ptr<output_file> open_write(const std::string& name,
                                           file_facts* facts, os_error* error);
 
-  // What open_write would open, found without opening or creating anything:
-  // false with error->not_found when it would create a file (is_link tells a
-  // link to nothing, made_at where), else false with the reason open_write
-  // would fail with; a refused access is told in write_denied, unless
+  // What open_write would open, found without opening or creating anything;
+  // where it would create a file, is_link tells a link to nothing and made_at
+  // where the file would be. A refused access is told in write_denied, unless
   // `access` is false (an existing file that is no link is then one call).
-  bool look_up(const std::string& name, file_facts* facts, os_error* error,
-               bool access = true);
+  look_up_answer look_up(const std::string& name, file_facts* facts,
+                         os_error* error, bool access = true);
 
   virtual byte_source& standard_input() = 0;
   virtual byte_sink& standard_output() = 0;
@@ -163,8 +169,8 @@ class platform {
   virtual std::unique_ptr<output_file> system_open_write(const char* name,
                                                          file_facts* facts,
                                                          os_error* error) = 0;
-  virtual bool system_look_up(const char* name, file_facts* facts,
-                              os_error* error, bool access) = 0;
+  virtual look_up_answer system_look_up(const char* name, file_facts* facts,
+                                        os_error* error, bool access) = 0;
 };
 
 // The platform of the running process: platform_posix.cc or platform_win32.cc.

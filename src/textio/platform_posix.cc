@@ -9,6 +9,7 @@
 #include <string>
 
 #include "textio/platform.h"
+#include "textio/textio.h"
 
 namespace quorle_cut {
 namespace {
@@ -53,12 +54,6 @@ void tell_link(const char* name, file_facts* facts) {
   if (n > 0) facts->link_target.assign(target, static_cast<std::size_t>(n));
 }
 
-std::string folder_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Why the effective user may not do `mode` to `path`, as the system decides;
 // Linux refuses to write an append-only file too, which access allows.
 std::string why_denied(const std::string& path, int mode) {
@@ -82,7 +77,7 @@ std::string link_end(std::string path) {
     ssize_t n = ::readlink(path.c_str(), target, sizeof target);
     if (n <= 0) break;
     std::string next(target, static_cast<std::size_t>(n));
-    path = next[0] == '/' ? next : folder_of(path) + "/" + next;
+    path = next[0] == '/' ? next : folder_of(path) + next;
   }
   return path;
 }
@@ -91,36 +86,36 @@ std::string link_end(std::string path) {
 struct folder_answers {
   std::string name, denied, real;
   struct stat st;
-  os_error missing = posix_error(ENOENT);  // strerror's text, looked up once
 };
 
-// What an open for writing meets at `path`, where nothing is: not_found
-// where its folder is there, for the open creates the file (made_at). The
-// folder is asked again where it is another, or changed (its change time).
-void tell_missing(const std::string& path, folder_answers* known,
-                  file_facts* facts, os_error* error) {
+// What an open for writing meets at `path`, where nothing is: where its
+// folder is there, the open creates the file (made_at); where it is not, the
+// open fails. The folder is asked again where it is another, or changed (its
+// change time).
+look_up_answer tell_missing(const std::string& path, folder_answers* known,
+                            file_facts* facts, os_error* error) {
   const std::string folder = folder_of(path);
+  const char* asked = folder.empty() ? "." : folder.c_str();
   struct stat st;
-  const bool listed = ::stat(folder.c_str(), &st) == 0;
+  const bool listed = ::stat(asked, &st) == 0;
   if (!listed || !S_ISDIR(st.st_mode)) {
     *error = posix_error(listed ? ENOTDIR : errno);
-    error->not_found = false;
-    return;
+    return look_up_answer::kFailed;
   }
-  *error = known->missing;
   const struct stat& was = known->st;
   if (known->name != folder || was.st_dev != st.st_dev ||
       was.st_ino != st.st_ino || was.st_ctim.tv_sec != st.st_ctim.tv_sec ||
       was.st_ctim.tv_nsec != st.st_ctim.tv_nsec) {
-    char* real = ::realpath(folder.c_str(), nullptr);
-    *known = {folder, why_denied(folder, W_OK | X_OK),
-              real != nullptr ? std::string(real) + "/" : "", st, *error};
+    char* real = ::realpath(asked, nullptr);
+    *known = {folder, why_denied(asked, W_OK | X_OK),
+              real != nullptr ? std::string(real) + "/" : "", st};
     std::free(real);
   }
   facts->write_denied = known->denied;
   if (!known->real.empty()) {
-    facts->made_at = known->real + path.substr(path.rfind('/') + 1);
+    facts->made_at = known->real + path.substr(folder.size());
   }
+  return look_up_answer::kWouldCreate;
 }
 
 // Reads go over interruptions.
@@ -278,8 +273,8 @@ class posix_platform : public platform {
     return opened(fd, facts, error);
   }
 
-  bool system_look_up(const char* name, file_facts* facts, os_error* error,
-                      bool access) override {
+  look_up_answer system_look_up(const char* name, file_facts* facts,
+                                os_error* error, bool access) override {
     struct stat st;
     int code = ::lstat(name, &st) == 0 ? 0 : errno;
     if (code == 0)
@@ -290,18 +285,17 @@ class posix_platform : public platform {
       code = ::stat(name, &st) == 0 ? 0 : errno;
     }
     if (code == ENOENT) {
-      tell_missing(facts->is_link ? link_end(name) : name, &folder_, facts,
-                   error);
-      return false;
+      return tell_missing(facts->is_link ? link_end(name) : name, &folder_,
+                          facts, error);
     }
     if (code == 0 && S_ISDIR(st.st_mode)) code = EISDIR;  // as an open meets
     if (code != 0) {
       *error = posix_error(code);
-      return false;
+      return look_up_answer::kFailed;
     }
     tell_facts(st, facts);
     if (access) facts->write_denied = why_denied(name, W_OK);
-    return true;
+    return look_up_answer::kExists;
   }
 
  private:

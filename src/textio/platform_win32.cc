@@ -178,11 +178,11 @@ class win32_platform : public platform {
     return opened;
   }
 
-  bool system_look_up(const char* name, file_facts* facts, os_error* error,
-                      bool access) override {
+  look_up_answer system_look_up(const char* name, file_facts* facts,
+                                os_error* error, bool access) override {
     std::wstring wide;
-    if (!wide_name(name, &wide, error)) return false;
-    if (reserved(wide, facts)) return true;
+    if (!wide_name(name, &wide, error)) return look_up_answer::kFailed;
+    if (reserved(wide, facts)) return look_up_answer::kExists;
     // No access asked for, so the data need not be readable; backup
     // semantics open a folder too.
     file found(
@@ -192,16 +192,18 @@ class win32_platform : public platform {
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (found.h_ == INVALID_HANDLE_VALUE) {
       const DWORD code = ::GetLastError();
-      *error = win32_error(code);
       // A missing file is created by the open; a missing folder is not.
-      error->not_found = code == ERROR_FILE_NOT_FOUND;
-      if (error->not_found) facts->made_at = full_path(wide);
-      return false;
+      if (code == ERROR_FILE_NOT_FOUND) {
+        facts->made_at = full_path(wide);
+        return look_up_answer::kWouldCreate;
+      }
+      *error = win32_error(code);
+      return look_up_answer::kFailed;
     }
-    if (!look_at(found.h_, facts, error)) return false;
+    if (!look_at(found.h_, facts, error)) return look_up_answer::kFailed;
     if (facts->kind == file_kind::kFolder) {
       *error = win32_error(ERROR_ACCESS_DENIED);  // what an open meets
-      return false;
+      return look_up_answer::kFailed;
     }
     facts->is_link = has_attribute(wide, FILE_ATTRIBUTE_REPARSE_POINT);
     facts->entry = facts->id;
@@ -209,7 +211,7 @@ class win32_platform : public platform {
     if (access && has_attribute(wide, FILE_ATTRIBUTE_READONLY)) {
       facts->write_denied = win32_error(ERROR_ACCESS_DENIED).reason;
     }
-    return true;
+    return look_up_answer::kExists;
   }
 
  private:

@@ -19,9 +19,9 @@ void text_reader::open(platform& os, const std::string& name) {
   if (file_ == nullptr) {
     failed_ = true;
     not_found_ = error.not_found;
-    error_ = failure(
+    error_ = {
         "open", label_,
-        error.reason.empty() && error.folder ? "it is a folder" : error.reason);
+        error.reason.empty() && error.folder ? "it is a folder" : error.reason};
     return;
   }
   id_ = file_->id();
@@ -38,10 +38,9 @@ void text_reader::check_unchanged() {
       !error_.empty()) {
     return;
   }
-  error_ =
-      failure("read", label_,
-              "it changed while it was read (" + std::to_string(opened_.size) +
-                  " bytes when opened, " + std::to_string(offset_) + " read)");
+  error_ = {"read", label_,
+            "it changed while it was read (" + std::to_string(opened_.size) +
+                " bytes when opened, " + std::to_string(offset_) + " read)"};
 }
 
 // A regular file tells by its size how many bytes follow the Ctrl-Z; other
@@ -99,7 +98,7 @@ bool text_reader::read_more() {
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(size, size_ - offset_));
     if (want > 0 && !source_->read(buffer_.data() + raw, want, &got, &error)) {
-      if (error_.empty()) error_ = failure("read", label_, error.reason);
+      if (error_.empty()) error_ = {"read", label_, error.reason};
       input_over_ = true;
     } else if (got == 0) {
       input_over_ = true;

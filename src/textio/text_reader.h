@@ -64,7 +64,7 @@ class text_reader {
   const file_id& id() const { return id_; }
   // For a message: 'in.txt', standard input.
   const std::string& label() const { return label_; }
-  const std::string& error() const { return error_; }
+  const stream_failure& error() const { return error_; }
   // Where a Ctrl-Z ended the input before its last byte, a warning that
   // says so and that what follows it is not `used` ("cut", "read"): "'in.txt'
   // ends at a Ctrl-Z at byte 7; the 8 bytes after it are not cut". Empty
@@ -101,7 +101,7 @@ class text_reader {
   bool at_end_ = false;
   bool failed_ = false;
   bool not_found_ = false;
-  std::string error_;
+  stream_failure error_;
   std::uint64_t ctrl_z_at_ = 0;
   std::uint64_t ctrl_z_after_ = 0;  // the bytes after it; 0 where none noted
   bool ctrl_z_counted_ = false;     // by the file's size, not by a read

@@ -224,7 +224,8 @@ TEST(TextReader, ReadErrorEndsTheInputAndIsKept) {
   reader.read_until(&text, kLf);
   EXPECT_EQ(text, "d");
   EXPECT_TRUE(reader.at_end());
-  EXPECT_EQ(reader.error(), "cannot read 'in.txt': Input/output error");
+  EXPECT_EQ(reader.error().message(),
+            "cannot read 'in.txt': Input/output error");
 }
 
 // A regular file is judged by what the system tells of it at the open and
@@ -300,7 +301,9 @@ TEST(TextReader, AFileThatChangedWhileItWasReadIsTold) {
       reader.read_until(&text, kLf);
       EXPECT_TRUE(reader.at_end()) << c.label;
       EXPECT_EQ(text, c.text) << c.label << ", block " << block;
-      EXPECT_EQ(reader.error(), c.error) << c.label << ", block " << block;
+      const stream_failure& failed = reader.error();
+      EXPECT_EQ(failed.empty() ? "" : failed.message(), c.error)
+          << c.label << ", block " << block;
     }
   }
 }
@@ -312,7 +315,8 @@ TEST(TextReader, OpenFailures) {
   missing.open(os, "nope");
   EXPECT_TRUE(missing.failed());
   EXPECT_TRUE(missing.not_found());
-  EXPECT_EQ(missing.error(), "cannot open 'nope': No such file or directory");
+  EXPECT_EQ(missing.error().message(),
+            "cannot open 'nope': No such file or directory");
   std::string text = "junk";
   missing.read_until(&text, kLf);
   EXPECT_EQ(text, "");
@@ -322,7 +326,8 @@ TEST(TextReader, OpenFailures) {
   nul.open(os, std::string("a\0b", 3));
   EXPECT_TRUE(nul.failed());
   EXPECT_FALSE(nul.not_found());
-  EXPECT_EQ(nul.error(), "cannot open 'a\\x00b': the name holds a NUL byte");
+  EXPECT_EQ(nul.error().message(),
+            "cannot open 'a\\x00b': the name holds a NUL byte");
 }
 
 }  // namespace

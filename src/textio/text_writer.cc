@@ -8,15 +8,28 @@
 
 namespace quorle_cut {
 
+namespace {
+
+// "there is no folder 'html'" where the folder of `name` is missing.
 refusal missing_folder(platform& os, const std::string& name) {
   const std::string folder = folder_of(name);
   const std::string shown = folder.substr(0, folder.size() - 1);  // "" stays
   file_facts facts;
   os_error error;
-  if (shown.empty() || os.look_up(shown, &facts, &error) || !error.not_found) {
+  if (shown.empty() ||
+      os.look_up(shown, &facts, &error) != look_up_answer::kWouldCreate) {
     return std::nullopt;
   }
   return "there is no folder " + quote_name(shown);
+}
+
+}  // namespace
+
+std::string why_not_created(platform& os, const std::string& name,
+                            const os_error& error) {
+  if (error.no_reader) return "it is a FIFO that nothing reads";
+  if (error.not_found) return missing_folder(os, name).value_or(error.reason);
+  return error.reason;
 }
 
 text_writer::text_writer(std::size_t capacity)
@@ -36,12 +49,7 @@ void text_writer::open(platform& os, const std::string& name,
   if (check && (file_ != nullptr || found.kind != file_kind::kFile)) {
     refused = check(found);
   }
-  if (!refused && file_ == nullptr) {
-    refused = error.no_reader ? "it is a FIFO that nothing reads"
-              : error.not_found
-                  ? missing_folder(os, name).value_or(error.reason)
-                  : error.reason;
-  }
+  if (!refused && file_ == nullptr) refused = why_not_created(os, name, error);
   if (!refused && found.kind == file_kind::kFile && found.size != 0 &&
       !file_->truncate(&error)) {
     refused = error.reason;
@@ -60,6 +68,8 @@ void text_writer::start_anew(const std::string& label) {
   failed_ = false;
   error_ = stream_failure();
   size_ = 0;
+  counting_ = false;
+  counted_ = 0;
 }
 
 void text_writer::fail(const char* verb, const std::string& reason) {
@@ -81,6 +91,10 @@ bool text_writer::flush() {
 
 void text_writer::put(const char* data, std::size_t size) {
   if (failed_) return;
+  if (counting_) {
+    counted_ += size;
+    return;
+  }
   if (size > buffer_.size() - size_) {
     if (!flush()) return;
     if (size >= buffer_.size()) {
@@ -104,6 +118,10 @@ void text_writer::write_text(std::string_view text) {
 
 void text_writer::write_joined(std::string_view text) {
   if (failed_) return;
+  if (counting_) {
+    counted_ += joined_size(text);
+    return;
+  }
   while (!text.empty()) {
     if (size_ == buffer_.size() && !flush()) return;
     // A CR LF that does not fit is left for the next turn, or, where it

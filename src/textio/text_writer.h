@@ -16,20 +16,14 @@
 
 namespace quorle_cut {
 
-// "there is no folder 'html'" where the folder of `name` is missing.
-refusal missing_folder(platform& os, const std::string& name);
+// Why open_write of `name` fails, or would, as `error` tells it: a FIFO that
+// nothing reads, "there is no folder 'html'" where the folder of `name` is
+// missing, or the system's reason.
+std::string why_not_created(platform& os, const std::string& name,
+                            const os_error& error);
 
 // Whether the file that an open found may be written over.
 using file_check = std::function<refusal(const file_facts& found)>;
-
-// The first failure of a writer; empty() when there was none.
-struct stream_failure {
-  const char* verb = "";  // "create", "write" or "close"
-  std::string label;
-  std::string reason;
-  bool empty() const { return reason.empty(); }
-  std::string message() const { return failure(verb, label, reason); }
-};
 
 // Bytes reach the system when the buffer fills, on flush() and on close().
 // After the open or a write fails, writes are ignored; error() tells the first.
@@ -47,6 +41,12 @@ class text_writer {
   void attach(byte_sink& sink, const std::string& label) {
     start_anew(label);
     sink_ = &sink;
+  }
+  // Writes nothing, and counts the bytes it would write, until the next
+  // open() or attach(); closes first as open().
+  void count_only(const std::string& label) {
+    start_anew(label);
+    counting_ = true;
   }
   // Flushes at the end of every write_text (for prompts on a console).
   void set_flush_each_write(bool on) { flush_each_write_ = on; }
@@ -72,6 +72,8 @@ class text_writer {
 
   bool failed() const { return failed_; }
   const stream_failure& error() const { return error_; }
+  // The bytes count_only() counted; close() keeps them.
+  std::uint64_t counted() const { return counted_; }
 
  private:
   // Closes what the writer is open on and clears its state for `label`.
@@ -89,6 +91,8 @@ class text_writer {
   std::string label_;
   std::string_view line_end_ = kCrLf;
   bool flush_each_write_ = false;
+  bool counting_ = false;
+  std::uint64_t counted_ = 0;
   bool failed_ = false;
   stream_failure error_;
 };

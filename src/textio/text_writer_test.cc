@@ -53,6 +53,35 @@ TEST(TextWriter, WriteJoinedDropsLineEndsWhateverTheBufferSize) {
   }
 }
 
+// A writer that only counts tells the size of what the same calls write,
+// whatever the buffer size, and touches no file.
+TEST(TextWriter, CountOnlyCountsWhatTheWritesWouldWrite) {
+  std::string lines;
+  for (int i = 0; i < 60; ++i) {
+    lines += std::string(static_cast<std::size_t>(i % 23), 'a') +
+             (i % 3 == 0   ? "\n"
+              : i % 3 == 1 ? "\r\n"
+                           : "\r");
+  }
+  for (std::size_t block : kBlocks) {
+    memory_platform os;
+    text_writer written(block), counted(block);
+    written.open(os, "out");
+    counted.count_only("'out'");
+    for (text_writer* writer : {&written, &counted}) {
+      writer->write_text("<\n");
+      writer->write_joined("ab\r\ncd\r\n\r\nx\ry\r\n\n");
+      writer->write_joined("z\r");
+      writer->write_joined(lines);
+      writer->write_text("\n>\r");
+      writer->close();
+    }
+    EXPECT_EQ(counted.counted(), os.files["out"].size()) << "block " << block;
+    EXPECT_EQ(os.files.size(), 1u) << "block " << block;
+    EXPECT_TRUE(counted.error().empty()) << "block " << block;
+  }
+}
+
 TEST(TextWriter, FailedCreateTouchesNothing) {
   memory_platform os;
   os.files["out"] = "old";

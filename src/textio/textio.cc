@@ -1,6 +1,15 @@
 #include "textio/textio.h"
 
 namespace quorle_cut {
+namespace {
+
+#ifdef _WIN32
+constexpr char kFolderSeparators[] = "/\\";
+#else
+constexpr char kFolderSeparators[] = "/";
+#endif
+
+}  // namespace
 
 std::string quote_name(std::string_view name) {
   constexpr std::size_t kMostShown = 1000;
@@ -32,7 +41,7 @@ std::string quote_name(std::string_view name) {
 }
 
 std::string folder_of(const std::string& name) {
-  return name.substr(0, name.find_last_of("/\\") + 1);
+  return name.substr(0, name.find_last_of(kFolderSeparators) + 1);
 }
 
 std::string failure(const char* verb, const std::string& label,

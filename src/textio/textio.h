@@ -32,12 +32,22 @@ struct messages {
 // of a longer name its first 1000 bytes, then 'aaa...a'... (104857600 bytes).
 std::string quote_name(std::string_view name);
 
-// The folder part of a name, '/' or '\\' ending it: "" for "p0000.txt".
+// The folder part of a name, up to and with its last folder separator ('/',
+// on Windows '\\' too): "out/" for "out/p0000.txt", "" for "p0000.txt".
 std::string folder_of(const std::string& name);
 
 // "cannot <verb> <label>: <reason>", the one shape of a failure message.
 std::string failure(const char* verb, const std::string& label,
                     const std::string& reason);
+
+// The first failure of a stream; empty() when there was none.
+struct stream_failure {
+  const char* verb = "";  // "open", "read", "create", "write" or "close"
+  std::string label;
+  std::string reason;
+  bool empty() const { return reason.empty(); }
+  std::string message() const { return failure(verb, label, reason); }
+};
 
 }  // namespace quorle_cut
 
