@@ -242,6 +242,12 @@ class posix_platform : public platform {
     facts->console = ::isatty(fd) != 0;
     return true;
   }
+  // O_NOCTTY: a process without a terminal is never given one by the open.
+  std::unique_ptr<byte_sink> open_terminal() override {
+    const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<posix_file>(fd, file_facts());
+  }
 
  protected:
   std::unique_ptr<input_file> system_open_read(const char* name,
