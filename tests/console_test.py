@@ -21,6 +21,9 @@ keyword the code page cannot hold (even where it holds a look-alike), lines
 that carry names shown on the terminal as characters, and piped answers,
 which stay bytes.
 
+Against the Linux build, progress_test.py's cases run too: the progress
+line of a long run.
+
     console_test.py [--runner RUNNER] [--end-key ctrl-d|ctrl-z]
                     [--raw-terminal] PROGRAM
 
@@ -40,6 +43,8 @@ import sys
 import tempfile
 import termios
 import time
+
+import progress_test
 
 NOVEL = b"Title\r\n\r\nChapter 1 One\r\ntext a\r\nChapter 2 Two\r\ntext b\r\n"
 PIECES = [b"Title", b"Chapter 1 Onetext a", b"Chapter 2 Twotext b"]
@@ -497,6 +502,8 @@ def main():
     failures += check_end_at_each_question(command, args, end)
     if args.runner:
         failures += check_characters(command, args)
+    else:
+        failures += progress_test.check_progress(command, args.timeout)
     return 1 if failures else 0
 
 

@@ -4,6 +4,7 @@
 // anything else is a usage error.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -58,17 +59,57 @@ const char kSeeManual[] = "See 'man quorle_cut' for the rest.\n";
 #endif
 
 // On a Windows console, as the characters that the names stand for.
-void print_error(const std::string& message) {
-  const std::string line = "quorle_cut: " + message + "\n";
+void write_error(const std::string& text) {
   quorle_cut::byte_sink* console = quorle_cut::native_platform().console_output(
       quorle_cut::standard_stream::kError);
   quorle_cut::os_error ignored;
   if (console == nullptr ||
-      !console->write(line.data(), line.size(), &ignored)) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
+      !console->write(text.data(), text.size(), &ignored)) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   }
 }
+
+void print_error(const std::string& message) {
+  write_error("quorle_cut: " + message + "\n");
+}
+
+bool is_terminal(quorle_cut::standard_stream which) {
+  quorle_cut::file_facts facts;
+  return quorle_cut::native_platform().standard_stream_facts(which, &facts) &&
+         facts.console;
+}
+
+// The line on standard error, a terminal, that tells how far a long run has
+// come: drawn once the run has gone on for a second, then at most four
+// times a second, and erased before any other line is printed there and
+// when the run is done, so that the screen shows at the end what it would
+// have shown without it.
+class progress_line {
+ public:
+  void update(const quorle_cut::run_progress& at) {
+    if (at.done) return erase();
+    const clock::time_point now = clock::now();
+    if (now < next_) return;
+    next_ = now + std::chrono::milliseconds(250);
+    std::string text = "quorle_cut: " + quorle_cut::progress_text(at);
+    text.resize(std::max(text.size(), shown_), ' ');  // over a longer one
+    write_error("\r" + text);
+    shown_ = text.size();
+  }
+
+  // Blanks drawn over it, so that no terminal control is needed.
+  void erase() {
+    if (shown_ == 0) return;
+    write_error("\r" + std::string(shown_, ' ') + "\r");
+    shown_ = 0;
+  }
+
+ private:
+  using clock = std::chrono::steady_clock;
+  clock::time_point next_ = clock::now() + std::chrono::seconds(1);
+  std::size_t shown_ = 0;  // the columns drawn
+};
 
 int print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -92,19 +133,31 @@ void survive_signals() {
 }
 
 // A dry run has no piece at stake: a reader of its list that goes away
-// ends it quietly, as it ends ls.
+// ends it quietly, as it ends ls. Its list on the terminal shows how far it
+// has come, in place of the progress line.
 int cut(quorle_cut::run_mode mode,
         const std::optional<std::string>& settings_file) {
-  if (mode == quorle_cut::run_mode::kCut) survive_signals();
+  const bool dry_run = mode == quorle_cut::run_mode::kDryRun;
+  if (!dry_run) survive_signals();
   bool failed = false;
-  quorle_cut::run(
-      quorle_cut::native_platform(),
-      {[&failed](const std::string& message) {
-         failed = true;
-         print_error(message);
-       },
-       [](const std::string& message) { print_error("warning: " + message); }},
-      quorle_cut::kFileBlock, mode, settings_file);
+  progress_line progress;
+  quorle_cut::messages to{[&](const std::string& message) {
+                            failed = true;
+                            progress.erase();
+                            print_error(message);
+                          },
+                          [&](const std::string& message) {
+                            progress.erase();
+                            print_error("warning: " + message);
+                          }};
+  if (is_terminal(quorle_cut::standard_stream::kError) &&
+      !(dry_run && is_terminal(quorle_cut::standard_stream::kOutput))) {
+    to.progress = [&progress](const quorle_cut::run_progress& at) {
+      progress.update(at);
+    };
+  }
+  quorle_cut::run(quorle_cut::native_platform(), to, quorle_cut::kFileBlock,
+                  mode, settings_file);
   return failed ? kRunFailed : kSuccess;
 }
 

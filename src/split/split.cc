@@ -81,6 +81,10 @@ class program_run {
   }
 
   void report_count() {
+    run_progress done;
+    done.pieces = count_;
+    done.done = true;
+    to_.progress(done);
     failures_.finish();
     con_.console_out.write_number(count_);
     con_.console_out.write_text(dry_run_ ? " files would be made."
@@ -106,6 +110,9 @@ class program_run {
       return;
     }
     reading_ = input.label();
+    input.on_read([this, &input] {
+      to_.progress({input.bytes_read(), input.size(), count_});
+    });
     con_.console_out.write_text("start");
     con_.console_out.end_line();
     while (!input.at_end()) {
@@ -169,7 +176,7 @@ void cutter::copy_piece(text_writer& writer) {
       const std::size_t take = carry_ ? v.size() : lf + 1;
       writer.write_joined(v.substr(0, take));
       input_.consume(take);
-      if (carry_ && !input_.more()) return;
+      if (carry_ && !more()) return;
       continue;
     }
     std::size_t cut = find_cut(v);
@@ -182,12 +189,19 @@ void cutter::copy_piece(text_writer& writer) {
     std::size_t take = without_held_back(v);
     writer.write_joined(v.substr(0, take));
     input_.consume(take);
-    if (!input_.more()) {
+    if (!more()) {
       writer.write_joined(input_.view());
       input_.consume(input_.view().size());
       return;
     }
   }
+}
+
+bool cutter::more() {
+  const std::uint64_t before = input_.bytes_read();
+  const bool got = input_.more();
+  if (on_read_ && input_.bytes_read() > before) on_read_();
+  return got;
 }
 
 std::size_t cutter::find_cut(std::string_view text) const {
