@@ -39,8 +39,9 @@ namespace {
 
 // "1 byte", "1023 bytes", "1.5 KiB", "197.0 MiB".
 std::string amount(std::uint64_t bytes) {
-  if (bytes < 1024)
+  if (bytes < 1024) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  }
   const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
   double value = static_cast<double>(bytes) / 1024;
   std::size_t unit = 0;
