@@ -80,16 +80,21 @@ bool is_terminal(quorle_cut::standard_stream which) {
          facts.console;
 }
 
-// The line on standard error, a terminal, that tells how far a long run has
-// come: drawn once the run has gone on for a second, then at most four
-// times a second, and erased before any other line is printed there and
-// when the run is done, so that the screen shows at the end what it would
-// have shown without it.
+// The line on standard error, a terminal, that tells how far a long cut has
+// come: drawn once the cut has gone on for a second from its first read (the
+// time the questions took does not count), then at most four times a second,
+// and erased before any other line is printed there and when the run is
+// done, so that the screen shows at the end what it would have shown
+// without it.
 class progress_line {
  public:
   void update(const quorle_cut::run_progress& at) {
     if (at.done) return erase();
     const clock::time_point now = clock::now();
+    if (!started_) {
+      started_ = true;
+      next_ = now + std::chrono::seconds(1);
+    }
     if (now < next_) return;
     next_ = now + std::chrono::milliseconds(250);
     std::string text = "quorle_cut: " + quorle_cut::progress_text(at);
@@ -107,8 +112,9 @@ class progress_line {
 
  private:
   using clock = std::chrono::steady_clock;
-  clock::time_point next_ = clock::now() + std::chrono::seconds(1);
-  std::size_t shown_ = 0;  // the columns drawn
+  bool started_ = false;
+  clock::time_point next_;  // when it may be drawn
+  std::size_t shown_ = 0;   // the columns drawn
 };
 
 int print(const std::string& text) {
