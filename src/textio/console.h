@@ -43,7 +43,7 @@ class console {
   bool output_is_console_;
   bool reads_characters_;
   text_reader input_;
-  std::unique_ptr<byte_sink> terminal_;  // opened at the first label it shows
+  std::unique_ptr<byte_sink> terminal_;  // opened for the first label shown
 };
 
 }  // namespace quorle_cut

@@ -242,9 +242,9 @@ class posix_platform : public platform {
     facts->console = ::isatty(fd) != 0;
     return true;
   }
-  // O_NOCTTY: a process without a terminal is never given one by the open.
+  // /dev/tty is the process's controlling terminal; without one it fails.
   std::unique_ptr<byte_sink> open_terminal() override {
-    const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     return std::make_unique<posix_file>(fd, file_facts());
   }
