@@ -8,17 +8,21 @@ question in turn: the answer missing is named by its question, and without
 a keyword nothing is cut. Then compares every file in
 the folder and the exit status exactly.
 
-Standard input and standard output may be on different sides, and the
-labels follow standard output alone: with standard input the terminal and
-standard output a file, the labels reach the file at exit, after the
-report; with standard output the terminal and standard input a file or a
-pipe, each label is on the screen at once, before "start".
+Standard input and standard output may be on different sides: with
+standard input the terminal and standard output a file or a pipe, the
+labels reach standard output at exit, after the report, and each is on the
+terminal as it is asked, before its answer is typed; with standard output
+the terminal and standard input a file or a pipe, each label is on the
+screen at once, before "start".
 
 Against the Windows build (RUNNER given), the console reads characters:
 names and a keyword typed under code page 1252 or 932 (set by LANG), a
 keyword the code page cannot hold (even where it holds a look-alike), lines
 that carry names shown on the terminal as characters, and piped answers,
 which stay bytes.
+
+Against the Linux build, progress_test.py's cases run too: the progress
+line of a long run.
 
     console_test.py [--runner RUNNER] [--end-key ctrl-d|ctrl-z]
                     [--raw-terminal] PROGRAM
@@ -39,6 +43,8 @@ import sys
 import tempfile
 import termios
 import time
+
+import progress_test
 
 NOVEL = b"Title\r\n\r\nChapter 1 One\r\ntext a\r\nChapter 2 Two\r\ntext b\r\n"
 PIECES = [b"Title", b"Chapter 1 Onetext a", b"Chapter 2 Twotext b"]
@@ -136,14 +142,16 @@ def wait_for_end(pid, fd, screen, error, deadline):
 def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal,
                  answers=ANSWERS):
     """Runs `command` in `folder` with a new terminal on one side: `stdin`
-    is "terminal", "file" or "pipe", `stdout` "terminal" or "file"; `answers`
-    go in on standard input (typed at once, on a terminal). Returns (error
-    or None, screen, what standard output's file got, exit status)."""
+    is "terminal", "file" or "pipe", `stdout` "terminal", "file" or "pipe";
+    `answers` go in on standard input (on a terminal each word is typed once
+    its label is on the screen). Returns (error or None, screen, what
+    standard output's file or pipe got, exit status)."""
     out_path = os.path.join(os.path.dirname(folder), "stdout")
     in_path = os.path.join(os.path.dirname(folder), "stdin")
     with open(in_path, "wb") as f:
         f.write(answers)
     pipe_out, pipe_in = os.pipe() if stdin == "pipe" else (-1, -1)
+    read_out, write_out = os.pipe() if stdout == "pipe" else (-1, -1)
     pid, fd = pty.fork()
     if pid == 0:
         try:
@@ -161,6 +169,9 @@ def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal,
             if stdout == "file":
                 os.dup2(os.open(out_path, os.O_WRONLY | os.O_CREAT |
                                 os.O_TRUNC, 0o666), 1)
+            elif stdout == "pipe":
+                os.close(read_out)
+                os.dup2(write_out, 1)
             os.execvp(command[0], command)
         finally:
             os._exit(127)
@@ -168,18 +179,32 @@ def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal,
         os.close(pipe_out)
         os.write(pipe_in, answers)
         os.close(pipe_in)
+    if stdout == "pipe":
+        os.close(write_out)
     screen = bytearray()
     error = None
     deadline = time.monotonic() + timeout
     if stdin == "terminal":
-        if raw_terminal:
-            error = wait_for_raw_mode(fd, screen, deadline)
-        if error is None:
-            os.write(fd, answers + b"\r")
+        seen = 0
+        for label, answer in zip(LABELS, answers.split(b" ")):
+            while error is None and label not in screen[seen:]:
+                if not read_screen(fd, screen, deadline - time.monotonic()):
+                    error = "the label %r was not on the screen" % label
+            if error:
+                break
+            seen = screen.index(label, seen) + len(label)
+            if raw_terminal:
+                error = wait_for_raw_mode(fd, screen, deadline)
+            if error:
+                break
+            os.write(fd, answer + b"\r")
     error, status = wait_for_end(pid, fd, screen, error, deadline)
     out = b""
     if stdout == "file":
         with open(out_path, "rb") as f:
+            out = f.read()
+    elif stdout == "pipe":
+        with os.fdopen(read_out, "rb") as f:
             out = f.read()
     return error, bytes(screen), out, status
 
@@ -195,6 +220,8 @@ def check_sides(command, args):
     cases = [
         ("standard input the terminal, standard output a file",
          "terminal", "file"),
+        ("standard input the terminal, standard output a pipe",
+         "terminal", "pipe"),
         ("standard output the terminal, standard input a file",
          "file", "terminal"),
         ("standard output the terminal, standard input a pipe",
@@ -215,12 +242,14 @@ def check_sides(command, args):
             problems = [error] if error else []
             if status != 0:
                 problems.append("exit status %d" % status)
-            if stdout == "file":
-                # At exit, the report first, then the labels.
+            if stdout != "terminal":
+                # At exit, the report first, then the labels; the screen
+                # showed each label as it was asked, and nothing else of
+                # standard output.
                 if out != REPORT + ALL_LABELS:
                     problems.append("standard output %r" % out)
-                if any(label_text in text for label_text in LABELS):
-                    problems.append("a label on the terminal")
+                if b"start" in text or b"made" in text:
+                    problems.append("the report on the terminal")
             elif not re.fullmatch(labels_shown + re.escape(REPORT), text):
                 problems.append("the labels are not on the screen at once, "
                                 "before the report")
@@ -473,6 +502,8 @@ def main():
     failures += check_end_at_each_question(command, args, end)
     if args.runner:
         failures += check_characters(command, args)
+    else:
+        failures += progress_test.check_progress(command, args.timeout)
     return 1 if failures else 0
 
 

@@ -345,10 +345,15 @@ TEST_F(E2eTest, Failures) {
 // file and an input that a run would cut.
 TEST_F(E2eTest, CommandLine) {
   const std::string version = "quorle_cut " QUORLE_CUT_VERSION + line_end_;
-  auto unknown = [this](const std::string& shown) {
-    return "quorle_cut: unknown argument '" + shown + "'" + line_end_ +
+  auto usage_error = [this](const std::string& message) {
+    return "quorle_cut: " + message + line_end_ +
            "Try 'quorle_cut --help' for more information." + line_end_;
   };
+  auto unknown = [&](const std::string& shown) {
+    return usage_error("unknown argument '" + shown + "'");
+  };
+  const std::string no_file =
+      std::string(windows_ ? kNoFile.windows : kNoFile.posix) + line_end_;
   const tree before = {{"quorle_cut.ini", kIni}, {"novel.txt", kNovel}};
   put(before);
   const std::string help = run({"--help"}).run.out;
@@ -378,20 +383,61 @@ TEST_F(E2eTest, CommandLine) {
       {{"novel.txt"}, 2, "", unknown("novel.txt")},
       {{"quorle_cut.ini"}, 2, "", unknown("quorle_cut.ini")},
       {{"--Help"}, 2, "", unknown("--Help")},
-      {{"-help"}, 2, "", unknown("-help")},
-      {{"--version=2"}, 2, "", unknown("--version=2")},
       {{"-"}, 2, "", unknown("-")},
+      {{""}, 2, "", unknown("")},
+      {{"-N"}, 2, "", unknown("-N")},
+      {{"\x1b[31mred\x1b[0m"}, 2, "", unknown("\\x1b[31mred\\x1b[0m")},
+      {{"tab\tline\nreturn\rdel\x7f\x01"},
+       2,
+       "",
+       unknown("tab\\tline\\nreturn\\rdel\\x7f\\x01")},
+      // The first bad argument is the one told.
+      {{"-x", "-y"}, 2, "", unknown("-x")},
+      {{"novel.txt", "-n"}, 2, "", unknown("novel.txt")},
+      {{"--dry-run", "novel.txt"}, 2, "", unknown("novel.txt")},
+      {{"-nx", "-y"}, 2, "", usage_error("unknown option '-x' in '-nx'")},
+      {{"--dry-run=yes", "-x"},
+       2,
+       "",
+       usage_error("option '--dry-run' takes no value")},
+      {{"-x", "-f"}, 2, "", unknown("-x")},
+      // Short options together, as getopt reads them: -h among them wins.
+      {{"-nh"}, 0, help, ""},
+      {{"-hn"}, 0, help, ""},
+      {{"-xh"}, 0, help, ""},
+      {{"-help"}, 0, help, ""},
+      {{"-nn"}, 0, dry_run, ""},
+      // A long option by any prefix of its name, and with no value but the
+      // settings file's.
+      {{"--dry"}, 0, dry_run, ""},
+      {{"--d", "-n"}, 0, dry_run, ""},
+      {{"--h", "-n"}, 0, help, ""},
+      {{"--vers"}, 0, version, ""},
+      {{"--dry-runs"}, 2, "", unknown("--dry-runs")},
+      {{"--=x"}, 2, "", unknown("--=x")},
+      {{"--version=2"},
+       2,
+       "",
+       usage_error("option '--version' takes no value")},
+      {{"--h=", "-n"}, 2, "", usage_error("option '--help' takes no value")},
+      {{"--help=x", "--version"}, 0, version, ""},
       // "--" ends the options: what follows is no option.
       {{"--", "-n"}, 2, "", unknown("-n")},
       {{"--", "--help"}, 2, "", unknown("--help")},
       {{"--", "--"}, 2, "", unknown("--")},
       {{"-n", "--"}, 0, dry_run, ""},
       // The settings file named, in each spelling; -f takes what follows
-      // it, "--" too.
+      // it, in the same argument or as the next one, "--" and "--version"
+      // too.
       {{"-n", "-f", "quorle_cut.ini"}, 0, dry_run, ""},
-      {{"-n", "-fquorle_cut.ini"}, 2, "", unknown("-fquorle_cut.ini")},
+      {{"-n", "-fquorle_cut.ini"}, 0, dry_run, ""},
+      {{"-nf", "quorle_cut.ini"}, 0, dry_run, ""},
+      {{"-nfquorle_cut.ini"}, 0, dry_run, ""},
+      {{"-fquorle_cut.ini", "-n"}, 0, dry_run, ""},
       {{"-n", "--settings", "quorle_cut.ini"}, 0, dry_run, ""},
       {{"-n", "--settings=quorle_cut.ini"}, 0, dry_run, ""},
+      {{"--set=quorle_cut.ini", "--dry"}, 0, dry_run, ""},
+      {{"--s", "quorle_cut.ini", "-n"}, 0, dry_run, ""},
       {{"-n", "-f", "missing.ini", "--settings=quorle_cut.ini"},
        0,
        dry_run,
@@ -399,33 +445,33 @@ TEST_F(E2eTest, CommandLine) {
       {{"-n", "-f", "--"},
        1,
        listed("0 files would be made."),
-       "quorle_cut: cannot open '--': " +
-           std::string(windows_ ? kNoFile.windows : kNoFile.posix) + line_end_},
-      {{"-f"},
-       2,
-       "",
-       "quorle_cut: option '-f' requires a file name" + line_end_ +
-           "Try 'quorle_cut --help' for more information." + line_end_},
-      {{"-n", "--settings"},
-       2,
-       "",
-       "quorle_cut: option '--settings' requires a file name" + line_end_ +
-           "Try 'quorle_cut --help' for more information." + line_end_},
+       "quorle_cut: cannot open '--': " + no_file},
+      {{"-f", "--", "-n"},
+       1,
+       listed("0 files would be made."),
+       "quorle_cut: cannot open '--': " + no_file},
+      {{"-fn", "-n"},
+       1,
+       listed("0 files would be made."),
+       "quorle_cut: cannot open 'n': " + no_file},
+      {{"-nf", "--version"},
+       1,
+       listed("0 files would be made."),
+       "quorle_cut: cannot open '--version': " + no_file},
       {{"-n", "--settings", "--help"},
        1,
        listed("0 files would be made."),
-       "quorle_cut: cannot open '--help': " +
-           std::string(windows_ ? kNoFile.windows : kNoFile.posix) + line_end_},
-      {{""}, 2, "", unknown("")},
-      {{"--dry-run", "novel.txt"}, 2, "", unknown("novel.txt")},
-      {{"novel.txt", "-n"}, 2, "", unknown("novel.txt")},
-      {{"--dry-run=yes"}, 2, "", unknown("--dry-run=yes")},
-      {{"-N"}, 2, "", unknown("-N")},
-      {{"\x1b[31mred\x1b[0m"}, 2, "", unknown("\\x1b[31mred\\x1b[0m")},
-      {{"tab\tline\nreturn\rdel\x7f\x01"},
+       "quorle_cut: cannot open '--help': " + no_file},
+      {{"-f"}, 2, "", usage_error("option '-f' requires a file name")},
+      {{"-nf"}, 2, "", usage_error("option '-f' requires a file name")},
+      {{"-n", "--settings"},
        2,
        "",
-       unknown("tab\\tline\\nreturn\\rdel\\x7f\\x01")},
+       usage_error("option '--settings' requires a file name")},
+      {{"--set"},
+       2,
+       "",
+       usage_error("option '--settings' requires a file name")},
   };
   for (const auto& c : cases) {
     std::string label = "arguments " + ::testing::PrintToString(c.args);

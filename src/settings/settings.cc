@@ -268,7 +268,7 @@ int prompt_settings(console& con, settings* values) {
   int given = 0;
   for (const first_value& value : kFirstFour) {
     std::string& answer = values->*value.field;
-    con.prompt_out.write_text(value.question);
+    con.ask(value.question);
     con.read_word(&answer);
     if (!answer.empty()) ++given;
   }

@@ -100,6 +100,10 @@ class program_run {
   // the pieces that failed are counted on standard error after their
   // failures. A dry run's last line counts both.
   void report_count() {
+    run_progress done;
+    done.pieces = count_;
+    done.done = true;
+    to_.progress(done);
     failures_.finish();
     const std::int64_t failed = failures_.pieces();
     if (dry_run_) {
@@ -134,6 +138,9 @@ class program_run {
       return;
     }
     reading_ = input.label();
+    input.on_read([this, &input] {
+      to_.progress({input.bytes_read(), input.size(), count_});
+    });
     con_.console_out.write_text("start");
     con_.console_out.end_line();
     while (!input.at_end()) {
@@ -197,7 +204,7 @@ void cutter::copy_piece(text_writer& writer) {
       const std::size_t take = carry_ ? v.size() : lf + 1;
       writer.write_joined(v.substr(0, take));
       input_.consume(take);
-      if (carry_ && !input_.more()) return;
+      if (carry_ && !more()) return;
       continue;
     }
     std::size_t cut = find_cut(v);
@@ -210,12 +217,19 @@ void cutter::copy_piece(text_writer& writer) {
     std::size_t take = without_held_back(v);
     writer.write_joined(v.substr(0, take));
     input_.consume(take);
-    if (!input_.more()) {
+    if (!more()) {
       writer.write_joined(input_.view());
       input_.consume(input_.view().size());
       return;
     }
   }
+}
+
+bool cutter::more() {
+  const std::uint64_t before = input_.bytes_read();
+  const bool got = input_.more();
+  if (on_read_ && input_.bytes_read() > before) on_read_();
+  return got;
 }
 
 std::size_t cutter::find_cut(std::string_view text) const {

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "settings/settings.h"
 #include "split/search.h"
@@ -35,6 +37,9 @@ class cutter {
     input_.attach(source, label);
   }
 
+  // Called after each read that took bytes from the input, not per line.
+  void on_read(std::function<void()> hook) { on_read_ = std::move(hook); }
+
   // Copies the input, its lines joined, into the piece up to the next cut;
   // the keyword and the rest of its line (the carry) open the next piece. An
   // empty keyword cuts at every line. Sets at_end() at the end of the input.
@@ -43,6 +48,8 @@ class cutter {
   bool at_end() const { return input_.at_end(); }
   bool failed() const { return input_.failed(); }
   const file_id& id() const { return input_.id(); }
+  std::uint64_t bytes_read() const { return input_.bytes_read(); }
+  std::uint64_t size() const { return input_.opened_size(); }
   const std::string& label() const { return input_.label(); }
   const stream_failure& error() const { return input_.error(); }
   std::string ctrl_z_note() const { return input_.ctrl_z_note("cut"); }
@@ -53,10 +60,13 @@ class cutter {
   std::size_t find_cut(std::string_view text) const;
   // How much of `text`, which holds no cut, may go before the next read.
   std::size_t without_held_back(std::string_view text) const;
+  // Reads more of the input, as text_reader::more.
+  bool more();
 
   keyword_finder finder_;
   text_reader input_;
   bool carry_ = false;  // the next characters are the carry, not searched
+  std::function<void()> on_read_;
 };
 
 enum class run_mode {

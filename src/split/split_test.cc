@@ -278,6 +278,64 @@ TEST(Split, TypicalRun) {
   EXPECT_EQ(got.out, "initializing.\r\nstart\r\n3 files has made.");
 }
 
+// How far the run has come is told after each read that took bytes, never
+// per line, with the input's size where it is a file, and once more, done,
+// before the report.
+TEST(Split, ProgressIsToldAfterEachReadAndDoneBeforeTheReport) {
+  const std::string many_lines = [] {
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) lines += "x\n";
+    return lines;
+  }();
+  // Each call as "read/size pieces", or "done pieces".
+  const struct {
+    const char* label;
+    std::string input;
+    std::size_t read_chunk;
+    file_kind kind;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"three reads of a file",
+       kInput,
+       5,
+       file_kind::kFile,
+       {"5/12 1", "10/12 2", "12/12 3", "done 3"}},
+      {"a FIFO, which tells no size",
+       kInput,
+       5,
+       file_kind::kFifo,
+       {"5/0 1", "10/0 2", "12/0 3", "done 3"}},
+      {"a thousand lines in one read",
+       many_lines,
+       memory_platform::kNever,
+       file_kind::kFile,
+       {"2000/2000 1", "done 1"}},
+  };
+  for (const auto& c : cases) {
+    memory_platform os;
+    os.files[kSettingsFile] = kIni;
+    os.files["in.txt"] = c.input;
+    os.read_chunk = c.read_chunk;
+    if (c.kind != file_kind::kFile) os.kinds["in.txt"] = c.kind;
+    std::vector<std::string> calls;
+    std::vector<std::string> reports;
+    messages to{[&](const std::string& m) { reports.push_back(m); }};
+    to.progress = [&](const run_progress& at) {
+      const std::string pieces = " " + std::to_string(at.pieces);
+      calls.push_back(at.done ? "done" + pieces
+                              : std::to_string(at.read) + "/" +
+                                    std::to_string(at.size) + pieces);
+      if (at.done) {
+        EXPECT_EQ(os.standard_output_data, "initializing.\r\nstart\r\n")
+            << c.label;
+      }
+    };
+    run(os, to, 4096);
+    EXPECT_EQ(calls, c.calls) << c.label;
+    EXPECT_EQ(reports, std::vector<std::string>()) << c.label;
+  }
+}
+
 TEST(Split, FiveDigitNumbersFromTenThousandOn) {
   memory_platform os;
   os.files[kSettingsFile] = "in.txt\np\n\ntxt\n";

@@ -22,15 +22,28 @@ bool is_console(platform& os, standard_stream which) {
 console::console(platform& os)
     : console_out(kConsoleOutBuffer),
       prompt_out(kPromptOutBuffer),
+      os_(os),
       input_is_console_(is_console(os, standard_stream::kInput)),
+      output_is_console_(is_console(os, standard_stream::kOutput)),
       reads_characters_(os.console_input() != nullptr),
       input_(kStandardInputBlock) {
   console_out.attach(os.standard_output(), "standard output");
   console_out.set_names_sink(os.console_output(standard_stream::kOutput));
   prompt_out.attach(os.standard_output(), "standard output");
-  prompt_out.set_flush_each_write(is_console(os, standard_stream::kOutput));
+  prompt_out.set_flush_each_write(output_is_console_);
   input_.attach(reads_characters_ ? *os.console_input() : os.standard_input(),
                 "standard input");
+}
+
+// A label the terminal does not take is still written to standard output.
+void console::ask(std::string_view label) {
+  prompt_out.write_text(label);
+  if (!input_is_console_ || output_is_console_) return;
+  if (terminal_ == nullptr) terminal_ = os_.open_terminal();
+  os_error ignored;
+  if (terminal_ != nullptr) {
+    terminal_->write(label.data(), label.size(), &ignored);
+  }
 }
 
 void console::read_word(std::string* field) {

@@ -3,7 +3,9 @@
 #ifndef QUORLE_CUT_TEXTIO_CONSOLE_H_
 #define QUORLE_CUT_TEXTIO_CONSOLE_H_
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "textio/platform.h"
 #include "textio/text_reader.h"
@@ -19,6 +21,11 @@ class console {
   text_writer console_out;
   text_writer prompt_out;
 
+  // Writes a question's label to prompt_out. Where standard input is a
+  // terminal and standard output is not, the label is shown on the terminal
+  // at once as well, so that the question is seen before its answer.
+  void ask(std::string_view label);
+
   // Reads the next word of standard input, or leaves *field alone at the
   // end, which on a console does not stick. A read error ends the input for
   // good and empties the word it cut short; standard_input().error() tells.
@@ -31,9 +38,12 @@ class console {
   void finish(const report_fn& report);
 
  private:
+  platform& os_;
   bool input_is_console_;
+  bool output_is_console_;
   bool reads_characters_;
   text_reader input_;
+  std::unique_ptr<byte_sink> terminal_;  // opened for the first label shown
 };
 
 }  // namespace quorle_cut

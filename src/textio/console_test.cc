@@ -41,6 +41,44 @@ TEST(Console, PromptsReachAConsoleAtOnce) {
   EXPECT_EQ(os.standard_output_data, "input file:");
 }
 
+// A label asked at a terminal is seen there at once, whatever standard
+// output is; standard output gets the same bytes either way, at once when it
+// is a terminal, else at exit, after the report.
+TEST(Console, LabelsAskedAtATerminalAreShownThere) {
+  const struct {
+    const char* label;
+    bool input_console, output_console, terminal;
+    std::string shown;  // on the terminal, as the labels are asked
+  } cases[] = {
+      {"standard output piped", true, false, true, "input file:output file:"},
+      {"standard output the terminal", true, true, true, ""},
+      {"standard input piped", false, false, true, ""},
+      {"both piped", false, true, true, ""},
+      {"no terminal to open", true, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    memory_platform os;
+    os.standard_input_console = c.input_console;
+    os.standard_output_console = c.output_console;
+    os.terminal = c.terminal;
+    console con(os);
+    con.ask("input file:");
+    con.ask("output file:");
+    EXPECT_EQ(os.terminal_shown, c.shown) << c.label;
+    EXPECT_EQ(os.standard_output_data,
+              c.output_console ? "input file:output file:" : "")
+        << c.label;
+    con.console_out.write_text("0 files has made.");
+    std::vector<std::string> reports;
+    con.finish([&](const std::string& m) { reports.push_back(m); });
+    EXPECT_EQ(os.standard_output_data,
+              c.output_console ? "input file:output file:0 files has made."
+                               : "0 files has made.input file:output file:")
+        << c.label;
+    EXPECT_TRUE(reports.empty()) << c.label;
+  }
+}
+
 // At exit the messages go out first, then the prompts; standard output that
 // refuses either is told, once.
 TEST(Console, StandardOutputThatFailsIsReported) {

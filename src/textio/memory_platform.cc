@@ -333,6 +333,11 @@ byte_sink* memory_platform::console_output(standard_stream which) {
              : nullptr;
 }
 
+std::unique_ptr<byte_sink> memory_platform::open_terminal() {
+  if (!terminal) return nullptr;
+  return std::make_unique<memory_output>(&terminal_shown, kNever, "");
+}
+
 // ASCII stays itself; any other character takes its bytes from the table.
 bool memory_platform::to_code_page(const std::string& utf8,
                                    std::string* bytes) {

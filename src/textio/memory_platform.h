@@ -101,6 +101,10 @@ class memory_platform : public platform {
   std::string standard_input_file;
   std::string standard_output_file;
   std::string standard_error_file;
+  // Whether the process runs at a terminal that open_terminal() opens, and
+  // the bytes written there.
+  bool terminal = false;
+  std::string terminal_shown;
 
   // The consoles take characters, as Windows' do: a console standard input
   // reads standard_input_data as the UTF-8 text typed, and what goes to a
@@ -125,6 +129,7 @@ class memory_platform : public platform {
   bool standard_stream_facts(standard_stream which, file_facts* facts) override;
   byte_source* console_input() override;
   byte_sink* console_output(standard_stream which) override;
+  std::unique_ptr<byte_sink> open_terminal() override;
   bool to_code_page(const std::string& utf8, std::string* bytes) override;
   unsigned code_page() override { return system_code_page; }
   void use_utf8_names(bool on) override { utf8_names = on; }

@@ -144,6 +144,10 @@ class platform {
   // False when the stream is not open.
   virtual bool standard_stream_facts(standard_stream which,
                                      file_facts* facts) = 0;
+  // The terminal the process runs at, opened for writing whatever its
+  // standard streams are: /dev/tty, or on Windows the console (CONOUT$),
+  // written as characters as console_output is. nullptr where there is none.
+  virtual std::unique_ptr<byte_sink> open_terminal() { return nullptr; }
 
   // Windows' own calls; elsewhere they do nothing. A standard stream that is
   // a Windows console, read and written as characters; nullptr elsewhere.

@@ -236,6 +236,12 @@ class posix_platform : public platform {
     facts->console = ::isatty(fd) != 0;
     return true;
   }
+  // /dev/tty is the process's controlling terminal; without one it fails.
+  std::unique_ptr<byte_sink> open_terminal() override {
+    const int fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<posix_file>(fd, file_facts());
+  }
 
  protected:
   std::unique_ptr<input_file> system_open_read(const char* name,

@@ -114,6 +114,14 @@ class win32_platform : public platform {
   byte_sink* console_output(standard_stream which) override {
     return console(which);
   }
+  // A console mode is read as well as written.
+  std::unique_ptr<byte_sink> open_terminal() override {
+    HANDLE h = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<screen>(this, h);
+  }
 
   bool to_code_page(const std::string& utf8, std::string* bytes) override {
     if (utf8.empty() || ::GetACP() == CP_UTF8) {
@@ -284,6 +292,22 @@ class win32_platform : public platform {
     win32_platform* os_;
     standard_stream which_;
     bool characters_;
+  };
+
+  // The console's screen opened by name, written as characters.
+  class screen : public byte_sink {
+   public:
+    screen(win32_platform* os, HANDLE h) : os_(os), h_(h) {}
+    ~screen() override { ::CloseHandle(h_); }
+    screen(const screen&) = delete;
+    screen& operator=(const screen&) = delete;
+    bool write(const char* data, std::size_t size, os_error* error) override {
+      return os_->write_console(h_, data, size, error);
+    }
+
+   private:
+    win32_platform* os_;
+    HANDLE h_;
   };
 
   // Names and the system's messages are text of this code page.

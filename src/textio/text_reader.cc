@@ -27,7 +27,10 @@ void text_reader::open(platform& os, const std::string& name) {
   id_ = file_->id();
   source_ = file_.get();
   // A growing file is cut as it was opened; a /proc file, of size 0, whole.
-  if (file_->stamp(&opened_) && opened_.size > 0) size_ = opened_.size;
+  file_stamp now;
+  if (!file_->stamp(&now)) return;
+  opened_ = now;
+  if (opened_.size > 0) size_ = opened_.size;
 }
 
 // Another program that truncated, rewrote or appended to a regular file

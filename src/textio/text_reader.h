@@ -62,6 +62,11 @@ class text_reader {
   bool failed() const { return failed_; }
   bool not_found() const { return not_found_; }
   const file_id& id() const { return id_; }
+  // Bytes read from the file or the source so far.
+  std::uint64_t bytes_read() const { return offset_; }
+  // The size of a regular file as it was opened; 0 for another, or where
+  // the file tells none (in /proc).
+  std::uint64_t opened_size() const { return opened_.size; }
   // For a message: 'in.txt', standard input.
   const std::string& label() const { return label_; }
   const stream_failure& error() const { return error_; }

@@ -1,5 +1,9 @@
 #include "textio/textio.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 namespace quorle_cut {
 namespace {
 
@@ -38,6 +42,42 @@ std::string quote_name(std::string_view name) {
     out += "... (" + std::to_string(name.size()) + " bytes)";
   }
   return out;
+}
+
+namespace {
+
+// "1 byte", "1023 bytes", "1.5 KiB", "197.0 MiB".
+std::string amount(std::uint64_t bytes) {
+  if (bytes < 1024) {
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  }
+  const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
+}
+
+}  // namespace
+
+std::string progress_text(const run_progress& at) {
+  std::string text = amount(at.read);
+  if (at.size > 0) {
+    // Rounded down, so that 100% is all of it.
+    const double percent =
+        100.0 * static_cast<double>(at.read) / static_cast<double>(at.size);
+    text += " of " + amount(at.size) + " read (" +
+            std::to_string(std::min(100, static_cast<int>(percent))) + "%)";
+  } else {
+    text += " read";
+  }
+  return text + ", " + std::to_string(at.pieces) +
+         (at.pieces == 1 ? " piece" : " pieces");
 }
 
 std::string folder_of(const std::string& name) {

@@ -3,6 +3,7 @@
 #define QUORLE_CUT_TEXTIO_TEXTIO_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,11 +22,26 @@ using refusal = std::optional<std::string>;
 // Where a run's messages go, one line each.
 using report_fn = std::function<void(const std::string& message)>;
 
-// A run's failures, and its warnings of likely mistakes (no failure).
+// How far a run has come through its input.
+struct run_progress {
+  std::uint64_t read = 0;   // bytes of the input
+  std::uint64_t size = 0;   // of the input, where it tells one; else 0
+  std::int64_t pieces = 0;  // begun
+  bool done = false;        // no more is read: the report comes next
+};
+
+// A run's failures, its warnings of likely mistakes (no failure), and how far
+// it has come: after each read of the input, and once done before the report.
 struct messages {
   report_fn fail;
   report_fn warn = [](const std::string&) {};
+  std::function<void(const run_progress&)> progress = [](const run_progress&) {
+  };
 };
+
+// "98.3 MiB of 197.0 MiB read (49%), 12 pieces"; "512 bytes read, 1 piece"
+// where the size is not known.
+std::string progress_text(const run_progress& at);
 
 // 'in.txt', "What's new" or 'a'\''b"c' as GNU tools quote names, control
 // bytes as \t, \n, \r or \xHH (no name moves the cursor or splits the line);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,35 @@ TEST(Quoted, LongNamesAreCutShortWithTheirLength) {
             "'" + std::string(999, 'a') + "\\t'... (1001 bytes)");
   EXPECT_EQ(quote_name(std::string(100 << 20, 'x')).size(),
             1000 + std::string("''... (104857600 bytes)").size());
+}
+
+// The bytes in the largest unit that keeps them at 1 or more, a percentage
+// only where the size is known, rounded down so that 100% is all of it.
+TEST(Progress, TextTellsBytesPercentAndPieces) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  static const struct {
+    std::uint64_t read, size;
+    std::int64_t pieces;
+    const char* text;
+  } cases[] = {
+      {0, 0, 0, "0 bytes read, 0 pieces"},
+      {1, 0, 1, "1 byte read, 1 piece"},
+      {1023, 0, 2, "1023 bytes read, 2 pieces"},
+      {1536, 0, 2, "1.5 KiB read, 2 pieces"},
+      {50 * kMiB, 200 * kMiB, 3, "50.0 MiB of 200.0 MiB read (25%), 3 pieces"},
+      {10240 * kMiB - 1, 10240 * kMiB, 1000000,
+       "10.0 GiB of 10.0 GiB read (99%), 1000000 pieces"},
+      {10240 * kMiB, 10240 * kMiB, 7,
+       "10.0 GiB of 10.0 GiB read (100%), 7 pieces"},
+      {UINT64_MAX, UINT64_MAX, 1, "16.0 EiB of 16.0 EiB read (100%), 1 piece"},
+  };
+  for (const auto& c : cases) {
+    run_progress at;
+    at.read = c.read;
+    at.size = c.size;
+    at.pieces = c.pieces;
+    EXPECT_EQ(progress_text(at), c.text) << c.read << " of " << c.size;
+  }
 }
 
 }  // namespace
