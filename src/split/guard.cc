@@ -8,6 +8,23 @@ namespace {
 constexpr char kAnswersReason[] =
     "it is standard input, which gave the answers";
 
+// Why Windows takes a name for no plain file's: nullptr where it does not.
+const char* windows_name_reason(name_form form) {
+  switch (form) {
+    case name_form::kDevice:
+      return "Windows reserves this name for a device";
+    case name_form::kStream:
+      return "Windows takes a ':' in a name for a stream or a device";
+    case name_form::kDevicePath:
+      return "Windows keeps names that begin \\\\.\\, \\\\?\\ or \\??\\ for "
+             "its "
+             "devices";
+    case name_form::kFile:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void piece_guard::keep_run_files(const settings_origin& origin) {
@@ -98,7 +115,7 @@ std::pair<std::uint32_t*, bool> piece_guard::remember(const file_facts& found,
 }
 
 refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
-  if (found.reserved_name) return "Windows reserves this name for a device";
+  if (const char* reason = windows_name_reason(found.form)) return reason;
   // What this run's open made is its own, whatever number it was given.
   for (const kept_file& kept : kept_) {
     if (!found.created && kept.id == found.id &&
@@ -107,6 +124,11 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
     }
   }
   if (found.kind == file_kind::kSocket) return "it is a socket";
+  // On Windows a piece goes into a file on a disk alone: a device answers to
+  // names of more forms than any list holds, and keeps nothing.
+  if (found.off_disk) {
+    return found.kind == file_kind::kFifo ? "it is a pipe" : "it is a device";
+  }
   // What goes into a FIFO or a device is not kept there to be lost.
   if (found.kind != file_kind::kFile) return std::nullopt;
   const auto [piece, first] = remember(found, number);

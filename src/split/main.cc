@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "split/split.h"
 #include "textio/platform.h"
@@ -107,11 +108,14 @@ int cut(quorle_cut::run_mode mode,
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args =
+      quorle_cut::native_platform().arguments(argc, argv);
+  argc = static_cast<int>(args.size());
   auto mode = quorle_cut::run_mode::kCut;
   std::optional<std::string> settings_file;
   std::string usage_error;  // the first one
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    const std::string arg = args[i];
     const bool file_follows = arg == "-f" || arg == "--settings";
     if (arg == "--help" || arg == "-h" || arg == "/?") {
       return print(std::string(kUsage) + kSeeManual);
@@ -120,10 +124,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--dry-run" || arg == "-n") {
       mode = quorle_cut::run_mode::kDryRun;
     } else if (file_follows ? i + 1 < argc : arg.rfind("--settings=", 0) == 0) {
-      settings_file = file_follows ? argv[++i] : arg.substr(11);
+      settings_file = file_follows ? args[++i] : arg.substr(11);
     } else if (arg == "--") {  // what follows it is no option
       if (i + 1 < argc && usage_error.empty()) {
-        usage_error = "unknown argument " + quorle_cut::quote_name(argv[i + 1]);
+        usage_error = "unknown argument " + quorle_cut::quote_name(args[i + 1]);
       }
       break;
     } else if (usage_error.empty()) {

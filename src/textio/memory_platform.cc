@@ -182,10 +182,13 @@ file_facts memory_platform::facts_of(const std::string& name) const {
   }
   auto kind = kinds.find(file);
   facts.kind = kind == kinds.end() ? file_kind::kFile : kind->second;
-  if (reserved_names.count(name) != 0) {
+  auto form = name_forms.find(name);
+  if (form != name_forms.end()) {
     facts.kind = file_kind::kDevice;
-    facts.reserved_name = true;
+    facts.form = form->second;
   }
+  facts.off_disk = windows_handles && facts.kind != file_kind::kFile &&
+                   facts.kind != file_kind::kFolder;
   auto data = files.find(file);
   if (facts.kind == file_kind::kFile && data != files.end()) {
     facts.size = data->second.size();
@@ -242,7 +245,7 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
     ids[file] = freed;
   }
   *facts = facts_of(name);
-  if (facts->reserved_name) return nullptr;
+  if (facts->form != name_form::kFile) return nullptr;
   if (f.gone_after_open && same_file.erase(name) != 0) {
     facts->links = --link_count[file];
   }

@@ -30,17 +30,17 @@ void text_writer::open(platform& os, const std::string& name,
   os_error error;
   file_facts found;
   file_ = os.open_write(name, &found, &error);
-  // A socket or a name Windows reserves opens for no one, but the check may
-  // know why better.
+  // A socket or a name Windows takes for a device opens for no one, but the
+  // check may know why better.
   refusal refused;
   if (check && (file_ != nullptr || found.kind != file_kind::kFile)) {
     refused = check(found);
   }
+  // A missing folder is told whatever the system says (a name too long in
+  // it, say), as a dry run tells it.
   if (!refused && file_ == nullptr) {
     refused = error.no_reader ? "it is a FIFO that nothing reads"
-              : error.not_found
-                  ? missing_folder(os, name).value_or(error.reason)
-                  : error.reason;
+                              : missing_folder(os, name).value_or(error.reason);
   }
   if (!refused && found.kind == file_kind::kFile && found.size != 0 &&
       !file_->truncate(&error)) {
