@@ -1785,6 +1785,8 @@ TEST_F(E2eTest, LongNamesFailAlikeInTheDryRunAndTheRun) {
   const std::string part(250, 'a');  // 258 with 0000.txt
   const std::string folder(200, 'f');
   const std::string path = folder + "/" + std::string(100, 'p');
+  std::string long_path;
+  while (long_path.size() < 5000) long_path += std::string(199, 'b') + "/";
   const struct {
     const char* label;
     std::string prefix;
@@ -1803,6 +1805,18 @@ TEST_F(E2eTest, LongNamesFailAlikeInTheDryRunAndTheRun) {
        {},
        false,
        "there is no folder 'none'"},
+      // Its folder's path is too long to be looked at too.
+      {"a path of 5000 characters in a missing folder",
+       "none/" + long_path,
+       {},
+       false,
+       too_long},
+  };
+  // As a message shows a name: its first 1000 bytes, then its length.
+  const auto shown = [](const std::string& name) {
+    if (name.size() <= 1000) return "'" + name + "'";
+    return "'" + name.substr(0, 1000) + "'... (" + std::to_string(name.size()) +
+           " bytes)";
   };
   for (const auto& c : cases) {
     const std::string ini = "in.txt\n" + c.prefix + "\nK\ntxt\n";
@@ -1814,10 +1828,10 @@ TEST_F(E2eTest, LongNamesFailAlikeInTheDryRunAndTheRun) {
     for (int i = 0; i < 2; ++i) {
       const std::string name = c.prefix + "000" + std::to_string(i) + ".txt";
       if (!c.made) {
-        err +=
-            "quorle_cut: cannot create '" + name + "': " + c.reason + line_end_;
+        err += "quorle_cut: cannot create " + shown(name) + ": " + c.reason +
+               line_end_;
       }
-      listing += "'" + name + "': " + std::to_string(i + 1) + " bytes, " +
+      listing += shown(name) + ": " + std::to_string(i + 1) + " bytes, " +
                  (c.made ? "new" : "would fail") + "\r\n";
       if (c.made) after[name] = i == 0 ? "a" : "Kb";
     }

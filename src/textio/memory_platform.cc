@@ -332,8 +332,13 @@ byte_sink* memory_platform::console_output(standard_stream which) {
 }
 
 // ASCII stays itself; any other character takes its bytes from the table.
+// Without a code page, as on POSIX, text stays as it is.
 bool memory_platform::to_code_page(const std::string& utf8,
                                    std::string* bytes) {
+  if (system_code_page == 0) {
+    *bytes = utf8;
+    return true;
+  }
   bytes->clear();
   for (std::size_t at = 0; at < utf8.size();) {
     const unsigned char lead = static_cast<unsigned char>(utf8[at]);
