@@ -11,7 +11,9 @@
 #
 # Wine keeps quiet (WINEDEBUG=-all), so that standard error holds only what
 # the program writes, and uses a prefix of its own, build/wine-prefix (or
-# $QUORLE_CUT_WINEPREFIX), set up once on first use.
+# $QUORLE_CUT_WINEPREFIX), set up once on first use, in which the names of
+# the serial and parallel ports lead to /dev/null: no program is run while
+# one leads to a port of the host.
 #
 # A program runs under a wineserver that this script started: the session
 # of --start, or else one that outlives its last program by $linger seconds.
@@ -59,13 +61,46 @@ if [ "${1:-}" = --stop ]; then
   exit 0
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# The names of the serial and parallel ports (COM1 to COM9 and AUX, LPT1 to
+# LPT9 and PRN) lead to /dev/null in the prefix: Wine links a port name to
+# each port the host has, and no program run here may send a byte to one. A
+# port that Wine finds then takes a number from 10 on, which only a name
+# beginning \\.\ reaches.
+ports_set() {
+  [ -f "$WINEPREFIX/system.reg" ] &&
+    grep -q '^"LPT9"="/dev/null"' "$WINEPREFIX/system.reg"
+}
+ports_reg() {
+  printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n'
+  for n in 1 2 3 4 5 6 7 8 9; do
+    printf '"COM%s"="/dev/null"\n"LPT%s"="/dev/null"\n' "$n" "$n"
+  done
+}
+
+# Stops before a program runs where a port's name leads elsewhere.
+check_ports() {
+  astray=$(find "$WINEPREFIX/dosdevices" -maxdepth 1 \
+    \( -name 'com[1-9]' -o -name 'lpt[1-9]' \) ! -lname /dev/null)
+  if [ -n "$astray" ]; then
+    echo "wine-run.sh: not run, as these lead to the host's ports:" $astray >&2
+    exit 125
+  fi
+}
+
+if ! ports_set; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   # Several tests may start at once: one sets the prefix up, the others wait.
   (
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       $wine wineboot --init </dev/null >/dev/null 2>&1
+      wineserver --wait
+    fi
+    if ! ports_set; then
+      ports_reg >"$WINEPREFIX/drive_c/ports.reg"
+      $wine regedit /S 'C:\ports.reg' </dev/null >/dev/null 2>&1
+      rm -f "$WINEPREFIX/drive_c/ports.reg"
+      # Wine links the names anew when it next starts.
       wineserver --wait
     fi
   ) 9>"$WINEPREFIX.lock"
@@ -83,6 +118,7 @@ case "${1:-}" in
     stop_server
     wineserver --persistent
     $wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+    check_ports
     exit 0
     ;;
 esac
@@ -91,4 +127,5 @@ esac
 if wineserver --persistent="$linger" </dev/null >/dev/null 2>&1; then
   $wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 fi
+check_ports
 exec $wine "$@"

@@ -657,53 +657,87 @@ TEST_F(E2eTest, AMarkAtTheStartOfTheInputIsData) {
 }
 
 // On Windows a name that the system keeps for a device, in any letter case
-// and with any extension, trailing spaces before it aside, is refused by its
-// name, whether a device answers it or not (COM7 and LPT3 have none under
-// Wine). On Linux they are names like any other.
+// and with any extension, spaces before it or a ':' after it, as the last
+// part of a path too, a ':' that is no drive letter's, and a name in its
+// namespace of devices are refused by the name, whether a device answers it
+// or not (COM7 and LPT3 have none under Wine, and the names of its ports
+// lead to /dev/null), in the run and the dry run alike. On Linux they are
+// names like any other.
 TEST_F(E2eTest, DeviceNamesOnWindows) {
-  for (const std::string prefix :
-       {"nul.part", "NUL.", "com7.p", "lpt3.p", "Aux .p"}) {
-    const std::string ini = "in.txt\n" + prefix + "\nK\ntxt\n";
-    put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}});
-    result r = run();
-    EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n3 files has made.")
-        << prefix;
-    tree want = {{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}};
-    std::string err;
-    const char* bodies[] = {"a", "Kb", "Kc"};
+  const std::string device = "Windows reserves this name for a device";
+  const std::string stream =
+      "Windows takes a ':' in a name for a stream or a device";
+  const std::string device_path =
+      "Windows keeps names that begin \\\\.\\, \\\\?\\ or \\??\\ for its "
+      "devices";
+  const struct {
+    std::string prefix;
+    std::string ext;
+    const std::string& reason;
+  } cases[] = {
+      {"nul.part", "txt", device},
+      {"NUL.", "txt", device},
+      {"com7.p", "txt", device},
+      {"lpt3.p", "txt", device},
+      {"Aux .p", "txt", device},
+      {"aux.p", "txt", device},
+      {"LPT0.p", "txt", device},
+      {"COM\xB9.", "txt", device},  // COM and a superscript 1, code page 1252
+      {"nul:", "txt", device},
+      {"COM1:", "txt", device},
+      {"p", "d/con.p", device},
+      {"p", "d/nul", device},
+      {"p", "d\\AUX", device},
+      {"p", "d/CONOUT$", device},
+      {"p", "x:y", stream},
+      {"\\\\.\\p", "txt", device_path},
+  };
+  const std::string input = "a\nKb\nKc\n";
+  const char* bodies[] = {"a", "Kb", "Kc"};
+  for (const auto& c : cases) {
+    const std::string ini = "in.txt\n" + c.prefix + "\nK\n" + c.ext + "\n";
+    const std::string label = c.prefix + " " + c.ext;
+    // A piece in a folder of its own has its folder.
+    tree before = {{"quorle_cut.ini", ini}, {"in.txt", input}};
+    std::string names[3];
     for (int i = 0; i < 3; ++i) {
-      const std::string name = prefix + "000" + std::to_string(i) + ".txt";
-      err += "quorle_cut: cannot create '" + name +
-             "': Windows reserves this name for a device" + line_end_;
-      if (!windows_) want[name] = bodies[i];
+      names[i] = c.prefix + "000" + std::to_string(i) + "." + c.ext;
+      if (c.ext.find('/') != std::string::npos) {
+        before[names[i].substr(0, names[i].find('/') + 1)] = "";
+      }
     }
+    std::string err, listing = "initializing.\r\nstart\r\n";
+    tree made = before;
+    for (int i = 0; i < 3; ++i) {
+      err += "quorle_cut: cannot create '" + names[i] + "': " + c.reason +
+             line_end_;
+      listing += "'" + names[i] + "': " + std::to_string(i == 0 ? 1 : 2) +
+                 " bytes, " + (windows_ ? "would fail" : "new") + "\r\n";
+      if (!windows_) made[names[i]] = bodies[i];
+    }
+
+    put(before);
+    result r = run({"--dry-run"});
+    EXPECT_EQ(r.run.out,
+              listed(listing + (windows_ ? "3 pieces, none would be made: 3 "
+                                           "would fail."
+                                         : "3 files would be made.")))
+        << label << ", dry run";
+    EXPECT_EQ(r.run.err, windows_ ? err : "") << label << ", dry run";
+    EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << label << ", dry run";
+    expect_files(label + ", dry run", r, before);
+
+    put(before);
+    r = run();
+    EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n3 files has made.")
+        << label;
     EXPECT_EQ(r.run.err,
               windows_ ? err + "quorle_cut: 3 of 3 pieces were not written" +
                              line_end_
                        : "")
-        << prefix;
-    EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
-    expect_files(prefix, r, want);
-
-    // A dry run foresees it.
-    put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}});
-    r = run({"--dry-run"});
-    std::string listed = "initializing.\r\nstart\r\n";
-    for (int i = 0; i < 3; ++i) {
-      listed += "'" + prefix + "000" + std::to_string(i) +
-                ".txt': " + std::to_string(i == 0 ? 1 : 2) + " bytes, " +
-                (windows_ ? "would fail" : "new") + "\r\n";
-    }
-    EXPECT_EQ(r.run.out,
-              this->listed(listed +
-                           (windows_ ? "3 pieces, none would be made: 3 would "
-                                       "fail."
-                                     : "3 files would be made.")))
-        << prefix;
-    EXPECT_EQ(r.run.err, windows_ ? err : "") << prefix;
-    EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << prefix;
-    expect_files(prefix, r,
-                 {{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}});
+        << label;
+    EXPECT_EQ(r.run.status, windows_ ? 1 : 0) << label;
+    expect_files(label, r, windows_ ? before : made);
   }
 }
 
@@ -1703,25 +1737,27 @@ TEST_F(E2eTest, PieceNamesThatLeadElsewhere) {
   }
 }
 
-// Under Wine, a Linux symbolic link to /dev/null is told by what it leads
-// to, a device, and written into as /dev/null is; its name is no Windows
-// device's.
+// Under Wine, a Linux symbolic link to /dev/null is told by what its open
+// gives, a device, whose name is no Windows device's: refused as any device
+// is, in the run and the dry run alike.
 TEST_F(E2eTest, WineLinkToTheNullDeviceIsADevice) {
   if (!windows_) GTEST_SKIP() << "Linux's side: PieceNamesThatLeadElsewhere";
   const std::string ini = "in.txt\np\nK\ntxt\n";
+  const std::string refused =
+      "quorle_cut: cannot create 'p0001.txt': it is a device\r\n";
   put({{"quorle_cut.ini", ini}, {"in.txt", "a\nKb\nKc\n"}});
   add("p0001.txt", quorle_cut_test::link_to("/dev/null"));
   result r = run({"-n"});
   EXPECT_EQ(r.run.out,
             listed("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
-                   "'p0001.txt': 2 bytes, into a device\r\n"
+                   "'p0001.txt': 2 bytes, would fail\r\n"
                    "'p0002.txt': 2 bytes, new\r\n3 files would be made."));
-  EXPECT_EQ(r.run.err, "");
-  EXPECT_EQ(r.run.status, 0);
+  EXPECT_EQ(r.run.err, refused);
+  EXPECT_EQ(r.run.status, 1);
   r = run();
   EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n3 files has made.");
-  EXPECT_EQ(r.run.err, "");
-  EXPECT_EQ(r.run.status, 0);
+  EXPECT_EQ(r.run.err, refused);
+  EXPECT_EQ(r.run.status, 1);
   expect_files("a link to /dev/null", r,
                {{"quorle_cut.ini", ini},
                 {"in.txt", "a\nKb\nKc\n"},
@@ -1933,6 +1969,203 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
     tree want = before;
     want.insert(c.made.begin(), c.made.end());
     expect_files(c.label, r, want);
+  }
+}
+
+// Windows: -f opens the file whose name was typed, as the wide command line
+// holds it, never the code page's look-alike of it (job-l.ini for job-ł.ini
+// in code page 1252, job.ini for jöb.ini in 932), nor fails for a name the
+// code page cannot hold at all; messages quote it as typed. Such a name
+// makes names UTF-8; a settings file whose names are the code page's text
+// takes its own name into the code page with them, and is kept from the
+// pieces under it; where the code page cannot hold that name, nothing is
+// cut. Wine keeps the Linux side's names as UTF-8.
+TEST_F(E2eTest, WindowsSettingsFileNamedAsTyped) {
+  if (!windows_) GTEST_SKIP() << "code pages are Windows' own";
+  const std::string japanese = "LANG=ja_JP.UTF-8";
+  const std::string l_stroke = "job-\xC5\x82.ini";  // job-ł.ini
+  const std::string o_umlaut =
+      "j\xC3\xB6"
+      "b.ini";                                                // jöb.ini
+  const std::string sho = "\xE7\xAB\xA0.ini";                 // 章.ini
+  const std::string settei = "\xE8\xA8\xAD\xE5\xAE\x9A.ini";  // 設定.ini
+  const std::string settei_sjis = "\x90\xDD\x92\xE8.ini";
+  const std::string made = "initializing.\r\nstart\r\n2 files has made.";
+  const tree cut = {{"L0000.txt", "a"}, {"L0001.txt", "Kb"}};
+  const std::string into_itself =
+      "in.txt\r\np\r\nK\r\nd/../" + settei_sjis + "\r\n";
+  const struct {
+    const char* label;
+    std::string lang;
+    std::vector<std::string> args;
+    tree before;  // besides in.txt
+    int status;
+    std::string out;
+    std::string err;
+    tree after;  // besides `before`
+  } cases[] = {
+      {"beside its look-alike, code page 1252",
+       "",
+       {"-f", l_stroke},
+       {{l_stroke, "in.txt\nL\nK\ntxt\n"},
+        {"job-l.ini", "in.txt\nl\nK\ntxt\n"}},
+       0,
+       made,
+       "",
+       cut},
+      {"beside its look-alike, code page 932",
+       japanese,
+       {"--settings=" + o_umlaut},
+       {{o_umlaut, "in.txt\nL\nK\ntxt\n"}, {"job.ini", "in.txt\nl\nK\ntxt\n"}},
+       0,
+       made,
+       "",
+       cut},
+      {"a name code page 1252 cannot hold",
+       "",
+       {"-f", sho},
+       {{sho, "in.txt\nL\nK\ntxt\n"}},
+       0,
+       made,
+       "",
+       cut},
+      {"a name code page 1252 cannot hold, missing",
+       "",
+       {"-f", sho},
+       {},
+       1,
+       "0 files has made.",
+       "quorle_cut: cannot open '" + sho + "': File not found\r\n",
+       {}},
+      {"an argument that is no option",
+       "",
+       {o_umlaut},
+       {},
+       2,
+       "",
+       "quorle_cut: unknown argument '" + o_umlaut +
+           "'\r\nTry 'quorle_cut --help' for more information.\r\n",
+       {}},
+      // Each piece's name leads to the settings file, by its Shift-JIS name.
+      {"Shift-JIS names in a file whose name code page 932 holds",
+       japanese,
+       {"-f", settei},
+       {{settei, into_itself}, {"p0000.d/", ""}, {"p0001.d/", ""}},
+       1,
+       made,
+       "quorle_cut: cannot create 'p0000.d/../" + settei_sjis +
+           "': it is the settings file\r\n"
+           "quorle_cut: cannot create 'p0001.d/../" +
+           settei_sjis + "': it is the settings file\r\n",
+       {}},
+      {"Shift-JIS names in a file whose name code page 932 cannot hold",
+       japanese,
+       {"-f", o_umlaut},
+       {{o_umlaut, "in.txt\r\n\x8F\xCD\r\nK\r\ntxt\r\n"}},
+       1,
+       "initializing.\r\n0 files has made.",
+       "quorle_cut: cannot read '" + o_umlaut +
+           "': its names are code page 932 text, which lacks a character of "
+           "its own name; save it as UTF-8 with a byte order mark\r\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    tree before = c.before;
+    before["in.txt"] = "a\nKb\n";
+    put(before);
+    result r = run(c.args, launch::feed::kNull, "",
+                   c.lang.empty() ? std::vector<std::string>{}
+                                  : std::vector<std::string>{c.lang});
+    EXPECT_EQ(r.run.out, c.out) << c.label;
+    EXPECT_EQ(r.run.err, c.err) << c.label;
+    EXPECT_EQ(r.run.status, c.status) << c.label;
+    tree want = before;
+    want.insert(c.after.begin(), c.after.end());
+    expect_files(c.label, r, want);
+  }
+}
+
+// A name longer than the system takes fails alike in the dry run and the
+// run, for the system's reason: a part over 255 characters, and on Windows
+// a full path over 259 too (names go to it in no \\?\ form); a missing
+// folder on the way is told as such.
+TEST_F(E2eTest, LongNamesFailAlikeInTheDryRunAndTheRun) {
+  const std::string too_long =
+      windows_ ? "File name is too long" : "File name too long";
+  const std::string part(250, 'a');  // 258 with 0000.txt
+  const std::string folder(200, 'f');
+  const std::string path = folder + "/" + std::string(100, 'p');
+  std::string long_path;
+  while (long_path.size() < 5000) long_path += std::string(199, 'b') + "/";
+  const struct {
+    const char* label;
+    std::string prefix;
+    tree before;         // besides the settings file and the input
+    bool made;           // the pieces are made
+    std::string reason;  // else why not
+  } cases[] = {
+      {"a part of 258 characters", part, {}, false, too_long},
+      {"a path of 300 characters",
+       path,
+       {{folder + "/", ""}},
+       !windows_,
+       too_long},
+      {"a part of 258 characters in a missing folder",
+       "none/" + part,
+       {},
+       false,
+       // Windows is not asked: the name's length fails it first.
+       windows_ ? too_long : "there is no folder 'none'"},
+      // Its folder's path is too long to be looked at too.
+      {"a path of 5000 characters in a missing folder",
+       "none/" + long_path,
+       {},
+       false,
+       too_long},
+  };
+  // As a message shows a name: its first 1000 bytes, then its length.
+  const auto shown = [](const std::string& name) {
+    if (name.size() <= 1000) return "'" + name + "'";
+    return "'" + name.substr(0, 1000) + "'... (" + std::to_string(name.size()) +
+           " bytes)";
+  };
+  for (const auto& c : cases) {
+    const std::string ini = "in.txt\n" + c.prefix + "\nK\ntxt\n";
+    tree before = c.before;
+    before["quorle_cut.ini"] = ini;
+    before["in.txt"] = "a\nKb\n";
+    std::string err, listing = "initializing.\r\nstart\r\n";
+    tree after = before;
+    for (int i = 0; i < 2; ++i) {
+      const std::string name = c.prefix + "000" + std::to_string(i) + ".txt";
+      if (!c.made) {
+        err += "quorle_cut: cannot create " + shown(name) + ": " + c.reason +
+               line_end_;
+      }
+      listing += shown(name) + ": " + std::to_string(i + 1) + " bytes, " +
+                 (c.made ? "new" : "would fail") + "\r\n";
+      if (c.made) after[name] = i == 0 ? "a" : "Kb";
+    }
+    put(before);
+    result r = run({"-n"});
+    EXPECT_EQ(r.run.out,
+              listed(listing + (c.made ? "2 files would be made."
+                                       : "2 pieces, none would be made: 2 "
+                                         "would fail.")))
+        << c.label;
+    EXPECT_EQ(r.run.err, err) << c.label << ", dry run";
+    EXPECT_EQ(r.run.status, c.made ? 0 : 1) << c.label << ", dry run";
+    expect_files(std::string(c.label) + ", dry run", r, before);
+    r = run();
+    EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n2 files has made.")
+        << c.label;
+    EXPECT_EQ(r.run.err,
+              err + (c.made ? ""
+                            : "quorle_cut: 2 of 2 pieces were not written" +
+                                  line_end_))
+        << c.label;
+    EXPECT_EQ(r.run.status, c.made ? 0 : 1) << c.label;
+    expect_files(c.label, r, after);
   }
 }
 

@@ -70,16 +70,18 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-// Without a byte order mark: lines 1 to 4 are UTF-8, not ASCII alone.
-bool looks_like_utf8(const settings& values) {
-  bool ascii = true;
+// What lines 1 to 4 are as text: ASCII alone, which is the same in every
+// form of names, UTF-8 with a byte beyond ASCII, or neither.
+enum class names_text { kAscii, kUtf8, kOther };
+names_text text_of_names(const settings& values) {
+  names_text text = names_text::kAscii;
   for (const first_value& value : kFirstFour) {
     const std::string& line = values.*value.field;
     if (skip_ascii(line, 0) == line.size()) continue;
-    if (!is_utf8(line)) return false;
-    ascii = false;
+    if (!is_utf8(line)) return names_text::kOther;
+    text = names_text::kUtf8;
   }
-  return !ascii;
+  return text;
 }
 
 // The bytes of a code unit of the text, 4 for UTF-32 and 2 for UTF-16, 0 for
@@ -208,9 +210,47 @@ void warn_of_mistakes(const text_reader& file, const values_read& r,
   }
 }
 
-// False when a failure it told leaves the values unfit to cut with.
+// The settings file decides the names' form: UTF-8 where it starts with the
+// byte order mark or its names are UTF-8 (but in a code page whose text can
+// look like UTF-8), the code page's where its names are other text, as it
+// was where they are ASCII. Its own name, which the command line gave as
+// UTF-8 text where it was not ASCII, goes with them: *name and *label are
+// it in the names' form. False, told, where the code page cannot hold it.
+bool take_names_form(platform& os, const messages& to, bool marked,
+                     const settings& values, std::string* name,
+                     std::string* label) {
+  const names_text text = text_of_names(values);
+  const unsigned page = os.code_page();
+  const bool page_like_utf8 =
+      page == 932 || page == 936 || page == 949 || page == 950;
+  if (marked || (text == names_text::kUtf8 && !page_like_utf8)) {
+    os.use_utf8_names(true);
+    return true;
+  }
+  if (text == names_text::kAscii) return true;
+  std::string in_page;
+  if (!os.to_code_page(*name, &in_page)) {
+    to.fail(failure("read", *label,
+                    "its names are code page " + std::to_string(page) +
+                        " text, which lacks a character of its own name; "
+                        "save it as UTF-8 with a byte order mark"));
+    return false;
+  }
+  os.use_utf8_names(false);
+  *name = in_page;
+  *label = quote_name(in_page);
+  if (text == names_text::kUtf8) {
+    to.warn(*label + " is read as code page " + std::to_string(page) +
+            " text, though it looks like UTF-8; save it as UTF-8 with a byte "
+            "order mark to have it read as UTF-8");
+  }
+  return true;
+}
+
+// False when a failure it told leaves the values unfit to cut with. *name,
+// the file's, is as the names' form the file decides has it.
 bool read_file(platform& os, text_reader& file, const messages& to,
-               settings* values) {
+               settings* values, std::string* name) {
   constexpr std::size_t kFirstLine = 512;  // enough to tell UTF-16 by
   std::string_view head = file.peek(kFirstLine);
   if (const std::size_t width = wide_unit_size(head)) {
@@ -226,16 +266,9 @@ bool read_file(platform& os, text_reader& file, const messages& to,
     to.fail(file.error().message());
     return false;
   }
-  const bool utf8 = !marked && looks_like_utf8(*values);
-  const unsigned page = os.code_page();
-  // Text of a code page of two-byte characters can look like UTF-8.
-  if (utf8 && (page == 932 || page == 936 || page == 949 || page == 950)) {
-    to.warn(file.label() + " is read as code page " + std::to_string(page) +
-            " text, though it looks like UTF-8; save it as UTF-8 with a byte "
-            "order mark to have it read as UTF-8");
-  } else if (marked || utf8) {
-    os.use_utf8_names(true);
-  }
+  std::string label = file.label();
+  if (!take_names_form(os, to, marked, *values, name, &label)) return false;
+  file.relabel(label);
   warn_of_mistakes(file, r, *values, to);
   // An empty file names no input, which the cut tells.
   if (r.lines > 0 && r.lines < 3) {
@@ -296,7 +329,7 @@ settings settings_loader::load(const messages& to, settings_origin* origin) {
   if (opened_) {
     origin->from_file = true;
     try {
-      origin->usable = read_file(os_, file_, to, &values);
+      origin->usable = read_file(os_, file_, to, &values, &origin->file);
     } catch (const std::bad_alloc&) {
       say_initialized(con_);
       throw;

@@ -22,10 +22,10 @@ class SettingsTest : public ::testing::Test {
  protected:
   // Loads the settings as a run does and returns them; what reached standard
   // output by the end is in stdout_, the failures in reports_.
-  settings load() {
+  settings load(const std::optional<std::string>& named = std::nullopt) {
     console con(*os_);
     auto report = [this](const std::string& m) { reports_.push_back(m); };
-    settings_loader loader(*os_, con, std::nullopt);
+    settings_loader loader(*os_, con, named);
     const settings values = loader.load(
         {report, [this](const std::string& m) { warnings_.push_back(m); }},
         &origin_);
@@ -458,6 +458,79 @@ TEST_F(SettingsTest, NamedSettingsFile) {
                           "cannot open 'none.ini': No such file or directory"});
   con.finish(nullptr);
   EXPECT_EQ(os_->standard_output_data, "initializing.\r\n");
+}
+
+// A settings file named beyond ASCII, which made names UTF-8 text as the
+// command line gave it: the file's names decide their form, and its own name
+// goes with them, into the code page where they are its text; where the code
+// page lacks a character of it, nothing is cut.
+TEST_F(SettingsTest, ANameBeyondAsciiGoesWithTheFormOfTheNames) {
+  const std::string settei = "\xE8\xA8\xAD\xE5\xAE\x9A.ini";  // 設定.ini
+  const std::string settei_sjis = "\x90\xDD\x92\xE8.ini";
+  const std::string job =
+      "j\xC3\xB6"
+      "b.ini";  // jöb.ini
+  const struct {
+    const char* label;
+    std::string name;
+    std::string file;
+    bool utf8_names;
+    std::string name_after;
+    std::vector<std::string> reports;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"ASCII names", settei, "in\np\nK\ntxt\n", true, settei, {}, {}},
+      {"UTF-8 names, marked",
+       settei,
+       "\xEF\xBB\xBFin\n\xE7\xAB\xA0\nK\ntxt\n",
+       true,
+       settei,
+       {},
+       {}},
+      {"Shift-JIS names",
+       settei,
+       "in\n\x8F\xCD\nK\ntxt\n",
+       false,
+       settei_sjis,
+       {},
+       {}},
+      // Messages quote the name as the code page's bytes.
+      {"Shift-JIS names that look like UTF-8",
+       settei,
+       "in\n\xC3\xBD\nK\n",
+       false,
+       settei_sjis,
+       {},
+       {"'" + settei_sjis +
+            "' is read as code page 932 text, though it looks like UTF-8; "
+            "save it as UTF-8 with a byte order mark to have it read as UTF-8",
+        "'" + settei_sjis + "' ends at line 3: the extension is empty"}},
+      {"Shift-JIS names, and a name that code page 932 lacks",
+       job,
+       "in\n\x8F\xCD\nK\ntxt\n",
+       true,
+       job,
+       {"cannot read '" + job +
+        "': its names are code page 932 text, which lacks a character of its "
+        "own name; save it as UTF-8 with a byte order mark"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    os_ = std::make_unique<memory_platform>();
+    reports_.clear();
+    warnings_.clear();
+    os_->system_code_page = 932;
+    os_->code_page_bytes = {{"\xE8\xA8\xAD", "\x90\xDD"},
+                            {"\xE5\xAE\x9A", "\x92\xE8"}};
+    os_->utf8_names = true;
+    os_->files[c.name] = c.file;
+    load(c.name);
+    EXPECT_EQ(os_->utf8_names, c.utf8_names) << c.label;
+    EXPECT_EQ(origin_.file, c.name_after) << c.label;
+    EXPECT_EQ(reports_, c.reports) << c.label;
+    EXPECT_EQ(warnings_, c.warnings) << c.label;
+    EXPECT_EQ(origin_.usable, c.reports.empty()) << c.label;
+  }
 }
 
 // The check for UTF-8 goes over ASCII a word at a time: a byte that is not

@@ -41,6 +41,23 @@ std::uint64_t little_endian(std::string_view bytes) {
   return n;
 }
 
+// Why Windows takes a name for no plain file's: nullptr where it does not.
+const char* windows_name_reason(name_form form) {
+  switch (form) {
+    case name_form::kDevice:
+      return "Windows reserves this name for a device";
+    case name_form::kStream:
+      return "Windows takes a ':' in a name for a stream or a device";
+    case name_form::kDevicePath:
+      return "Windows keeps names that begin \\\\.\\, \\\\?\\ or \\??\\ for "
+             "its "
+             "devices";
+    case name_form::kFile:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 piece_guard::piece_guard(platform& os, piece_namer name_of, key_hasher hash_of)
@@ -205,7 +222,7 @@ void piece_guard::remember(std::uint32_t number, std::uint64_t key,
 }
 
 refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
-  if (found.reserved_name) return "Windows reserves this name for a device";
+  if (const char* reason = windows_name_reason(found.form)) return reason;
   // What this run's open made is its own, whatever identity it was given.
   for (const kept_file& kept : kept_) {
     if (!found.created && kept.id == found.id &&
@@ -214,6 +231,11 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
     }
   }
   if (found.kind == file_kind::kSocket) return "it is a socket";
+  // On Windows a piece goes into a file on a disk alone: a device answers to
+  // names of more forms than any list holds, and keeps nothing.
+  if (found.off_disk) {
+    return found.kind == file_kind::kFifo ? "it is a pipe" : "it is a device";
+  }
   // What goes into a FIFO or a device is not kept there to be lost.
   if (found.kind != file_kind::kFile) return std::nullopt;
   if (number >= kNoPiece) throw std::bad_alloc();  // 32 GiB of files_

@@ -1,7 +1,7 @@
 // Which files the pieces of a run may be written into: never a file the run
 // keeps (the input, the settings file, redirected standard streams), a device
-// Windows reserves a name for, or the file of another piece of the run. It
-// remembers every piece's file in at most 16 bytes a piece.
+// on Windows (by its name or its handle), or the file of another piece of the
+// run. It remembers every piece's file in at most 16 bytes a piece.
 #ifndef QUORLE_CUT_SPLIT_GUARD_H_
 #define QUORLE_CUT_SPLIT_GUARD_H_
 
@@ -27,7 +27,7 @@ using piece_namer = std::function<std::string(std::int64_t number)>;
 
 // The one place that decides whether the run may read a file or write a
 // piece into it: never into a file the run keeps (keep_run_files, the input),
-// a device Windows reserves a name for, or another piece of the run.
+// a device on Windows, or another piece of the run.
 class piece_guard {
  public:
   // A hash of bytes under a secret seed, as a piece's file is known by: a

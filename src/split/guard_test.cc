@@ -80,13 +80,47 @@ TEST(PieceGuard, RefusesWhatMustBeKept) {
        },
        {{"p0000.txt", "a"}, {"p0001.txt", "the errors"}, {"p0002.txt", "Kc"}},
        "cannot create 'p0001.txt': it is standard error"},
+      // Windows: what its device would be given is kept in "p0001.txt".
       {"a device that Windows keeps a name for",
        [](memory_platform& os) {
-         os.reserved_names.insert("p0001.txt");
-         os.files["p0001.txt"] = "";  // what the device is given
+         os.name_forms["p0001.txt"] = name_form::kDevice;
+         os.files["p0001.txt"] = "";
        },
        {{"p0000.txt", "a"}, {"p0001.txt", ""}, {"p0002.txt", "Kc"}},
        "cannot create 'p0001.txt': Windows reserves this name for a device"},
+      {"a stream or a device, by a ':' in the name on Windows",
+       [](memory_platform& os) {
+         os.name_forms["p0001.txt"] = name_form::kStream;
+         os.files["p0001.txt"] = "";
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", ""}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': Windows takes a ':' in a name for a stream "
+       "or a device"},
+      {"a name in the namespace of Windows' devices",
+       [](memory_platform& os) {
+         os.name_forms["p0001.txt"] = name_form::kDevicePath;
+         os.files["p0001.txt"] = "";
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", ""}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': Windows keeps names that begin \\\\.\\, "
+       "\\\\?\\ or \\??\\ for its devices"},
+      // A name no list holds: Windows tells by the handle.
+      {"a device, by what Windows tells of the open file",
+       [](memory_platform& os) {
+         os.windows_handles = true;
+         os.kinds["p0001.txt"] = file_kind::kDevice;
+         os.files["p0001.txt"] = "";
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", ""}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is a device"},
+      {"a pipe, by what Windows tells of the open file",
+       [](memory_platform& os) {
+         os.windows_handles = true;
+         os.kinds["p0001.txt"] = file_kind::kFifo;
+         os.files["p0001.txt"] = "";
+       },
+       {{"p0000.txt", "a"}, {"p0001.txt", ""}, {"p0002.txt", "Kc"}},
+       "cannot create 'p0001.txt': it is a pipe"},
       {"an earlier piece, through a hard link left from earlier work",
        [](memory_platform& os) { os.same_file["p0001.txt"] = "p0000.txt"; },
        {{"p0000.txt", "a"}, {"p0002.txt", "Kc"}},

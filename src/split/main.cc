@@ -285,8 +285,11 @@ command_line read_command_line(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const command_line line =
-      read_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  // The program's name aside.
+  std::vector<std::string> args =
+      quorle_cut::native_platform().arguments(argc, argv);
+  if (!args.empty()) args.erase(args.begin());
+  const command_line line = read_command_line(args);
   switch (line.asks) {
     case command_line::kHelp:
       return print(std::string(kUsage) + kSeeManual);

@@ -187,10 +187,13 @@ file_facts memory_platform::facts_of(const std::string& name) const {
   }
   auto kind = kinds.find(file);
   facts.kind = kind == kinds.end() ? file_kind::kFile : kind->second;
-  if (reserved_names.count(name) != 0) {
+  auto form = name_forms.find(name);
+  if (form != name_forms.end()) {
     facts.kind = file_kind::kDevice;
-    facts.reserved_name = true;
+    facts.form = form->second;
   }
+  facts.off_disk = windows_handles && facts.kind != file_kind::kFile &&
+                   facts.kind != file_kind::kFolder;
   auto data = files.find(file);
   if (facts.kind == file_kind::kFile && data != files.end()) {
     facts.size = data->second.size();
@@ -248,7 +251,7 @@ std::unique_ptr<output_file> memory_platform::system_open_write(
     ids[file] = freed;
   }
   *facts = facts_of(name);
-  if (facts->reserved_name) return nullptr;
+  if (facts->form != name_form::kFile) return nullptr;
   if (f.gone_after_open) same_file.erase(name);
   if (!fault[file].write_denied.empty()) {
     error->reason = fault[file].write_denied;
@@ -339,8 +342,13 @@ std::unique_ptr<byte_sink> memory_platform::open_terminal() {
 }
 
 // ASCII stays itself; any other character takes its bytes from the table.
+// Without a code page, as on POSIX, text stays as it is.
 bool memory_platform::to_code_page(const std::string& utf8,
                                    std::string* bytes) {
+  if (system_code_page == 0) {
+    *bytes = utf8;
+    return true;
+  }
   bytes->clear();
   for (std::size_t at = 0; at < utf8.size();) {
     const unsigned char lead = static_cast<unsigned char>(utf8[at]);

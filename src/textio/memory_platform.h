@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +35,12 @@ class memory_platform : public platform {
   // What a name is where it is not a regular file; such a name needs no
   // entry in `files`. Writes to it land in `files` all the same.
   std::map<std::string, file_kind> kinds;
-  // Names that the system keeps for a device in every folder, as Windows
-  // keeps NUL: each leads to a device, whose writes land in `files`.
-  std::set<std::string> reserved_names;
+  // Names that Windows takes for no plain file's by their text, as it takes
+  // NUL for a device: each leads to a device, whose writes land in `files`.
+  std::map<std::string, name_form> name_forms;
+  // Handles are told as Windows tells them: what is no regular file or
+  // folder is off_disk.
+  bool windows_handles = false;
   // A file's identity, by name, where it is not the one made up from its
   // name on volume 1.
   std::map<std::string, file_id> ids;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorle_cut {
 
@@ -35,6 +36,16 @@ enum class file_kind {
   kOther,
 };
 
+// What Windows takes a name for, by its text alone, where it is no plain
+// file's name.
+enum class name_form {
+  kFile,
+  kDevice,      // a name it keeps for a device in every folder: NUL, COM1, ...
+  kStream,      // a ':' that is no drive letter's: a stream of a file, or a
+                // device
+  kDevicePath,  // \\.\, \\?\ or \??\ before it: the namespace of devices
+};
+
 // What the system tells of a file it opened or looked up.
 struct file_facts {
   file_id id;
@@ -46,8 +57,12 @@ struct file_facts {
   // own (two links to one file are two), else the file's (a second hard link
   // is the same); zero where the name leads to nothing and is no link.
   file_id entry;
-  // A name Windows keeps for a device in every folder (NUL, AUX, COM1).
-  bool reserved_name = false;
+  // Told by Windows alone: what it takes the name for, never opened where
+  // that is no plain file's name...
+  name_form form = name_form::kFile;
+  // ...and, of an open handle, that it is no file on a disk (GetFileType) but
+  // a device, a console or a pipe.
+  bool off_disk = false;
   bool console = false;  // an interactive terminal (a standard stream)
   // Told by look_up only. Why the system would not let the effective user
   // open the file for writing, or make it in its folder; empty if it would.
@@ -128,7 +143,7 @@ class platform {
   // Opens `name` for writing, or creates it where nothing is (facts->created),
   // and tells what it opened; it empties nothing, and a FIFO without a reader
   // fails. nullptr on failure; facts->kind tells a socket it could not open,
-  // reserved_name a name it never opens.
+  // facts->form a name it never opens.
   std::unique_ptr<output_file> open_write(const std::string& name,
                                           file_facts* facts, os_error* error);
 
@@ -138,6 +153,13 @@ class platform {
   // `access` is false (an existing file that is no link is then one call).
   look_up_answer look_up(const std::string& name, file_facts* facts,
                          os_error* error, bool access = true);
+
+  // The command line, the program's name first, as argv has it: elsewhere
+  // the bytes given; on Windows the Unicode text typed, as UTF-8, never a
+  // look-alike in the code page, and names are UTF-8 from then on where an
+  // argument is not ASCII, so that a name among them reaches the system as
+  // typed.
+  virtual std::vector<std::string> arguments(int argc, char** argv);
 
   virtual byte_source& standard_input() = 0;
   virtual byte_sink& standard_output() = 0;

@@ -8,12 +8,17 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "textio/platform.h"
+#include "textio/windows_names.h"
 
 namespace quorle_cut {
 namespace {
@@ -62,21 +67,34 @@ bool has_attribute(const std::wstring& name, DWORD attribute) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
-// Whether Windows keeps the last part of `name` for a device in every folder,
-// whether one answers or not (CON, COM1, ..., in any case, before a full stop
-// and trailing spaces): a device then, never opened.
-bool reserved(const std::wstring& name, file_facts* facts) {
-  std::wstring base = name.substr(name.find_last_of(L"/\\") + 1);
-  base.erase(std::min(base.size(), base.find(L'.')));
-  base.erase(base.find_last_not_of(L' ') + 1);
-  for (wchar_t& c : base) c = c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c;
-  if (base.size() == 4 && base[3] >= L'1' && base[3] <= L'9') base[3] = L'n';
-  for (const wchar_t* device :
-       {L"CON", L"PRN", L"AUX", L"NUL", L"COMn", L"LPTn"}) {
-    if (base == device) facts->reserved_name = true;
+// Whether the name's text alone makes it no plain file's name (NUL, x:y,
+// \\.\COM1): what it is then is never opened, nor asked about.
+bool no_file_by_name(const std::wstring& name, file_facts* facts) {
+  facts->form = windows_name_form(name);
+  if (facts->form == name_form::kFile) return false;
+  facts->kind = file_kind::kDevice;
+  return true;
+}
+
+// UTF-16 text as UTF-8; a surrogate without its pair, which no character
+// is, keeps its number (as WTF-8 does), so that no call takes it for text.
+std::string utf8_of(const wchar_t* text) {
+  std::string utf8;
+  for (; *text != L'\0'; ++text) {
+    std::uint32_t c = static_cast<std::uint16_t>(*text);
+    const auto low = static_cast<std::uint16_t>(text[1]);
+    if (c >= 0xD800 && c < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      ++text;
+    }
+    const int extra = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    static const unsigned char kLead[] = {0x00, 0xC0, 0xE0, 0xF0};
+    utf8 += static_cast<char>(kLead[extra] | (c >> (6 * extra)));
+    for (int k = extra - 1; k >= 0; --k) {
+      utf8 += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
+    }
   }
-  if (facts->reserved_name) facts->kind = file_kind::kDevice;
-  return facts->reserved_name;
+  return utf8;
 }
 
 // Windows refuses a folder as access denied, words that would mislead: the
@@ -136,6 +154,22 @@ class win32_platform : public platform {
   }
 
   unsigned code_page() override { return ::GetACP(); }
+
+  // The wide command line, split as CommandLineToArgvW splits it: the C
+  // library's argv holds the code page's best fit of what was typed.
+  std::vector<std::string> arguments(int argc, char** argv) override {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) return platform::arguments(argc, argv);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+      args.push_back(utf8_of(wide[i]));
+      for (char c : args.back()) utf8_names_ |= i > 0 && (c & 0x80) != 0;
+    }
+    ::LocalFree(wide);
+    return args;
+  }
+
   void use_utf8_names(bool on) override { utf8_names_ = on; }
 
  protected:
@@ -166,7 +200,9 @@ class win32_platform : public platform {
                                                  file_facts* facts,
                                                  os_error* error) override {
     std::wstring wide;
-    if (!wide_name(name, &wide, error) || reserved(wide, facts)) return nullptr;
+    if (!wide_name(name, &wide, error) || no_file_by_name(wide, facts)) {
+      return nullptr;
+    }
     // OPEN_ALWAYS, so that an existing file is looked at before it is
     // emptied; it tells in one step whether it made the file.
     HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
@@ -190,7 +226,7 @@ class win32_platform : public platform {
                                 os_error* error, bool access) override {
     std::wstring wide;
     if (!wide_name(name, &wide, error)) return look_up_answer::kFailed;
-    if (reserved(wide, facts)) return look_up_answer::kExists;
+    if (no_file_by_name(wide, facts)) return look_up_answer::kExists;
     // No access asked for, so the data need not be readable; backup
     // semantics open a folder too.
     file found(
@@ -344,28 +380,41 @@ class win32_platform : public platform {
     return result != FALSE;
   }
 
-  // The name as UTF-16; one that is no text of the names' code page fails as
-  // a name the system cannot map.
+  // The name as UTF-16. One that is no text of the names' code page fails as
+  // a name the system cannot map; one longer than Windows takes, as too long,
+  // before the system is asked, so that a look-up and an open fail alike.
   bool wide_name(const char* name, std::wstring* wide, os_error* error) const {
     *wide = wide_text(names_page(), MB_ERR_INVALID_CHARS, name,
                       std::strlen(name) + 1);
-    if (!wide->empty()) return true;
-    *error = win32_error(ERROR_NO_UNICODE_TRANSLATION);
+    if (wide->empty()) {
+      *error = win32_error(ERROR_NO_UNICODE_TRANSLATION);
+      return false;
+    }
+    wide->pop_back();  // the NUL
+    const std::wstring full = full_wide_path(*wide);
+    if (windows_takes_length(full.empty() ? *wide : full)) return true;
+    *error = win32_error(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
 
   // The full path the system makes of `name` (it drops a final full stop or
-  // space), in the names' form; empty where it cannot tell.
-  std::string full_path(const std::wstring& name) const {
+  // space); empty where it cannot tell.
+  static std::wstring full_wide_path(const std::wstring& name) {
     std::wstring path(MAX_PATH, L'\0');
     for (int tries = 0; tries < 2; ++tries) {
       DWORD n = ::GetFullPathNameW(
           name.c_str(), static_cast<DWORD>(path.size()), &path[0], nullptr);
-      if (n == 0) return "";
-      if (n < path.size()) return narrow(names_page(), path.data(), n);
+      if (n == 0) return L"";
+      if (n < path.size()) return path.substr(0, n);
       path.resize(n);
     }
-    return "";
+    return L"";
+  }
+
+  // The full path as full_wide_path tells it, in the names' form.
+  std::string full_path(const std::wstring& name) const {
+    const std::wstring path = full_wide_path(name);
+    return path.empty() ? "" : narrow(names_page(), path.data(), path.size());
   }
 
   // A symbolic link's or a junction's own identity, where it can be had.
@@ -390,6 +439,7 @@ class win32_platform : public platform {
   bool look_at(HANDLE h, file_facts* facts, os_error* error) const {
     DWORD type = ::GetFileType(h);
     if (type != FILE_TYPE_DISK) {
+      facts->off_disk = true;
       facts->id.volume = kNotOnDisk;
       facts->id.index = reinterpret_cast<std::uintptr_t>(h);
       facts->kind =

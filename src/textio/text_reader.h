@@ -69,6 +69,9 @@ class text_reader {
   std::uint64_t opened_size() const { return opened_.size; }
   // For a message: 'in.txt', standard input.
   const std::string& label() const { return label_; }
+  // The name as messages show it from now on, where the form of names
+  // changed since the open.
+  void relabel(const std::string& label) { label_ = label; }
   const stream_failure& error() const { return error_; }
   // Where a Ctrl-Z ended the input before its last byte, a warning that
   // says so and that what follows it is not `used` ("cut", "read"): "'in.txt'

@@ -43,8 +43,8 @@ void text_writer::open(platform& os, const std::string& name,
   os_error error;
   file_facts found;
   file_ = os.open_write(name, &found, &error);
-  // A socket or a name Windows reserves opens for no one, but the check may
-  // know why better.
+  // A socket or a name Windows takes for a device opens for no one, but the
+  // check may know why better.
   refusal refused;
   if (check && (file_ != nullptr || found.kind != file_kind::kFile)) {
     refused = check(found);
