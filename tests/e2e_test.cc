@@ -1751,12 +1751,14 @@ TEST_F(E2eTest, WineLinkToTheNullDeviceIsADevice) {
   EXPECT_EQ(r.run.out,
             listed("initializing.\r\nstart\r\n'p0000.txt': 1 bytes, new\r\n"
                    "'p0001.txt': 2 bytes, would fail\r\n"
-                   "'p0002.txt': 2 bytes, new\r\n3 files would be made."));
+                   "'p0002.txt': 2 bytes, new\r\n"
+                   "3 pieces: 2 files would be made, 1 would fail."));
   EXPECT_EQ(r.run.err, refused);
   EXPECT_EQ(r.run.status, 1);
   r = run();
   EXPECT_EQ(r.run.out, "initializing.\r\nstart\r\n3 files has made.");
-  EXPECT_EQ(r.run.err, refused);
+  EXPECT_EQ(r.run.err,
+            refused + "quorle_cut: 1 of 3 pieces was not written\r\n");
   EXPECT_EQ(r.run.status, 1);
   expect_files("a link to /dev/null", r,
                {{"quorle_cut.ini", ini},
@@ -2056,7 +2058,9 @@ TEST_F(E2eTest, WindowsSettingsFileNamedAsTyped) {
        "quorle_cut: cannot create 'p0000.d/../" + settei_sjis +
            "': it is the settings file\r\n"
            "quorle_cut: cannot create 'p0001.d/../" +
-           settei_sjis + "': it is the settings file\r\n",
+           settei_sjis +
+           "': it is the settings file\r\n"
+           "quorle_cut: 2 of 2 pieces were not written\r\n",
        {}},
       {"Shift-JIS names in a file whose name code page 932 cannot hold",
        japanese,
