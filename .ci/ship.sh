@@ -121,9 +121,9 @@ deb=build/release/quorle-cut_${version}_$(dpkg --print-architecture).deb
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "dependencies not computed"
 say "$deb: $(dpkg-deb -f "$deb" Depends)"
-# No error, no warning and no note either (the hardened build leaves none;
-# doc/lintian-overrides says why one is overridden); as root lintian says on
-# standard error that it would rather not run so, which is no finding.
+# No error, no warning and no note either (the hardened build leaves none,
+# and nothing is overridden); as root lintian says on standard error that it
+# would rather not run so, which is no finding.
 lint=$(lintian -I --fail-on error,warning,info "$deb" 2>&1) || fail "lintian: $lint"
 root_note='running with root privileges is not recommended!'
 lint=$(grep -vxF "$root_note" <<<"$lint" || true)

@@ -152,8 +152,4 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${QUORLE_CUT_EXAMPLES}
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-  # Read by lintian alone, from the package.
-  install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-          RENAME quorle-cut)
 endif()
