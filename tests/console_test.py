@@ -37,7 +37,6 @@ import argparse
 import os
 import pty
 import re
-import select
 import shutil
 import sys
 import tempfile
@@ -45,6 +44,7 @@ import termios
 import time
 
 import progress_test
+from progress_test import read_screen
 
 NOVEL = b"Title\r\n\r\nChapter 1 One\r\ntext a\r\nChapter 2 Two\r\ntext b\r\n"
 PIECES = [b"Title", b"Chapter 1 Onetext a", b"Chapter 2 Twotext b"]
@@ -81,37 +81,26 @@ def run_on_terminal(command, folder, answers, timeout, raw_terminal):
     screen = bytearray()
     error = None
     deadline = time.monotonic() + timeout
-
-    seen = 0
-    for label, answer in zip(LABELS, answers):
-        while label not in screen[seen:]:
-            if not read_screen(fd, screen, deadline - time.monotonic()):
-                error = "the label %r was not on the screen" % label
-                break
-        if error:
-            break
-        seen = screen.index(label, seen) + len(label)
-        if raw_terminal:
-            error = wait_for_raw_mode(fd, screen, deadline)
-        if error:
-            break
-        os.write(fd, answer)
+    error = type_answers(fd, screen, answers, deadline, raw_terminal)
     error, status = wait_for_end(pid, fd, screen, error, deadline)
     return error, bytes(screen), status
 
 
-def read_screen(fd, screen, wait):
-    """Adds what the terminal shows within `wait` seconds to `screen`; false
-    when nothing came (or the terminal is gone)."""
-    ready, _, _ = select.select([fd], [], [], max(0.0, wait))
-    if not ready:
-        return False
-    try:
-        data = os.read(fd, 4096)
-    except OSError:  # the terminal is gone: the program has ended
-        data = b""
-    screen += data
-    return bool(data)
+def type_answers(fd, screen, answers, deadline, raw_terminal):
+    """Types answers[i] once LABELS[i] is on the screen, reading the screen
+    into `screen`; an error, or None."""
+    seen = 0
+    for label, answer in zip(LABELS, answers):
+        while label not in screen[seen:]:
+            if not read_screen(fd, screen, deadline - time.monotonic()):
+                return "the label %r was not on the screen" % label
+        seen = screen.index(label, seen) + len(label)
+        if raw_terminal:
+            error = wait_for_raw_mode(fd, screen, deadline)
+            if error:
+                return error
+        os.write(fd, answer)
+    return None
 
 
 def wait_for_raw_mode(fd, screen, deadline):
@@ -185,19 +174,9 @@ def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal,
     error = None
     deadline = time.monotonic() + timeout
     if stdin == "terminal":
-        seen = 0
-        for label, answer in zip(LABELS, answers.split(b" ")):
-            while error is None and label not in screen[seen:]:
-                if not read_screen(fd, screen, deadline - time.monotonic()):
-                    error = "the label %r was not on the screen" % label
-            if error:
-                break
-            seen = screen.index(label, seen) + len(label)
-            if raw_terminal:
-                error = wait_for_raw_mode(fd, screen, deadline)
-            if error:
-                break
-            os.write(fd, answer + b"\r")
+        error = type_answers(fd, screen,
+                             [a + b"\r" for a in answers.split(b" ")],
+                             deadline, raw_terminal)
     error, status = wait_for_end(pid, fd, screen, error, deadline)
     out = b""
     if stdout == "file":

@@ -51,7 +51,9 @@ CASES = [
 
 
 def read_screen(fd, screen, wait):
-    """Adds what the terminal shows within `wait` seconds to `screen`."""
+    """Adds what the terminal shows within `wait` seconds to `screen`; false
+    when nothing came (or the terminal is gone). console_test.py reads its
+    screens with it too."""
     ready, _, _ = select.select([fd], [], [], max(0.0, wait))
     if not ready:
         return False
