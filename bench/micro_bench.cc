@@ -224,11 +224,16 @@ void BM_WriterJoined(benchmark::State& state) {
 }
 BENCHMARK(BM_WriterJoined);
 
+bool runs_here(join_kernel kernel) {
+  for (join_kernel k : available_join_kernels()) {
+    if (k == kernel) return true;
+  }
+  return false;
+}
+
 // Each kernel alone, from one buffer into another.
 void BM_Join(benchmark::State& state, join_kernel kernel) {
-  bool available = false;
-  for (join_kernel k : available_join_kernels()) available |= k == kernel;
-  if (!available) {
+  if (!runs_here(kernel)) {
     state.SkipWithError("this processor cannot run it");
     return;
   }
@@ -254,9 +259,7 @@ BENCHMARK_CAPTURE(BM_Join, avx2, join_kernel::kAvx2);
 // What a dry run does in place of the join: each kernel's count of the
 // bytes a join would copy, block after block.
 void BM_JoinedSize(benchmark::State& state, join_kernel kernel) {
-  bool available = false;
-  for (join_kernel k : available_join_kernels()) available |= k == kernel;
-  if (!available) {
+  if (!runs_here(kernel)) {
     state.SkipWithError("this processor cannot run it");
     return;
   }
