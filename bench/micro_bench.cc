@@ -250,7 +250,6 @@ void BM_Join(benchmark::State& state, join_kernel kernel) {
 BENCHMARK_CAPTURE(BM_Join, scalar, join_kernel::kScalar);
 BENCHMARK_CAPTURE(BM_Join, sse2, join_kernel::kSse2);
 BENCHMARK_CAPTURE(BM_Join, avx2, join_kernel::kAvx2);
-BENCHMARK_CAPTURE(BM_Join, avx512, join_kernel::kAvx512);
 
 void BM_WriterText(benchmark::State& state) {
   std::string text = without_cr(corpus("novel"));

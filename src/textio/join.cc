@@ -148,34 +148,6 @@ bool has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
-
-#define QUORLE_CUT_AVX512_CODE \
-  __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt")))
-
-// The bytes kept of each 64 are packed by one compress and stored together,
-// reading data[in + 64] too; the rest goes as join_rest copies it.
-QUORLE_CUT_AVX512_CODE std::size_t join_avx512(const char* data,
-                                               std::size_t size, char* to) {
-  const __m512i lf = _mm512_set1_epi8(kLf);
-  std::size_t in = 0;
-  std::size_t out = 0;
-  for (; size - in > 64; in += 64) {
-    const __m512i here = _mm512_loadu_si512(data + in);
-    const __mmask64 drop =
-        _mm512_cmpeq_epi8_mask(here, lf) |
-        (_mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8(kCr)) &
-         _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + in + 1), lf));
-    _mm512_storeu_si512(to + out, _mm512_maskz_compress_epi8(~drop, here));
-    out += 64 - static_cast<std::size_t>(__builtin_popcountll(drop));
-  }
-  return join_rest(data, in, size, to, out);
-}
-
-bool has_avx512() {
-  static const bool has = __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi2");
-  return has;
-}
 #endif
 
 }  // namespace
@@ -186,8 +158,6 @@ std::size_t copy_joined(const char* data, std::size_t size, char* to,
 #if QUORLE_CUT_AVX2
     case join_kernel::kAvx2:
       return join_avx2(data, size, to);
-    case join_kernel::kAvx512:
-      return join_avx512(data, size, to);
 #endif
 #if QUORLE_CUT_SSE2
     case join_kernel::kSse2:
@@ -210,7 +180,6 @@ std::vector<join_kernel> available_join_kernels() {
 #endif
 #if QUORLE_CUT_AVX2
   if (has_avx2()) kernels.push_back(join_kernel::kAvx2);
-  if (has_avx2() && has_avx512()) kernels.push_back(join_kernel::kAvx512);
 #endif
   return kernels;
 }

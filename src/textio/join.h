@@ -8,7 +8,7 @@
 
 namespace quorle_cut {
 
-enum class join_kernel { kScalar, kSse2, kAvx2, kAvx512 };
+enum class join_kernel { kScalar, kSse2, kAvx2 };
 
 // Copies data[0, size) without its line ends (in_line_end()) to `to`, which
 // has room for `size` bytes apart from `data`; returns the count copied. A CR

@@ -37,8 +37,6 @@ const char* name(join_kernel kernel) {
       return "sse2";
     case join_kernel::kAvx2:
       return "avx2";
-    case join_kernel::kAvx512:
-      return "avx512";
   }
   return "?";
 }
