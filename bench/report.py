@@ -58,15 +58,16 @@ def print_targets(smoke, targets, width):
         print("  %-*s %s" % (width, text, "-" if smoke else ("met" if met else "MISSED")))
 
 
-def rounds_of(paths):
+def rounds_of(paths, processor=False):
     """The wall time of each command in each of hyperfine's JSON files, one
-    dictionary a file (a round), in the order of the rounds."""
+    dictionary a file (a round), in the order of the rounds; with processor,
+    its processor time (user and system) instead."""
     key = lambda p: [int(n) if n.isdigit() else n for n in re.split(r"(\d+)", p)]
+    time = lambda r: r["user"] + r["system"] if processor else statistics.median(r["times"])
     rounds = []
     for path in sorted(paths, key=key):
         with open(path) as f:
-            rounds.append({r["command"]: statistics.median(r["times"])
-                           for r in json.load(f)["results"]})
+            rounds.append({r["command"]: time(r) for r in json.load(f)["results"]})
     return rounds
 
 
@@ -289,6 +290,7 @@ def against(args):
     with open(path) as f:
         others = [line.rstrip("\n").split("\t", 1) for line in f]
     sets = [(c, rounds_of(glob.glob(os.path.join(folder, c + ".*.json"))),
+             rounds_of(glob.glob(os.path.join(folder, c + ".*.json")), True),
              lambda n, c=c: rss_mib(os.path.join(folder, "%s.%s.rss" % (c, n))))
             for c in corpora]
     left = os.path.join(folder, "left")
@@ -298,10 +300,11 @@ def against(args):
         left_mib = int(f.read()) / 1048576
     left_rounds = rounds_of(glob.glob(os.path.join(left, "*.json")))
     sets.append(("leftovers", left_rounds,
+                 rounds_of(glob.glob(os.path.join(left, "*.json")), True),
                  lambda n: rss_mib(os.path.join(left, n + ".rss"))))
     for k, (name, binary) in enumerate(others):
         rows = []
-        for c, rounds, rss in sets:
+        for c, rounds, processor, rss in sets:
             pairs = [("quorle_cut", "against_%d" % k, "run"),
                      ("dry_run", "against_%d_dry_run" % k, "dry run")]
             if c == "leftovers":
@@ -313,13 +316,15 @@ def against(args):
                 rows.append((c, label, "%.3f s" % median_of(rounds, mine),
                              "%.3f s" % median_of(rounds, theirs),
                              spread(by_round(rounds, mine, theirs)),
+                             spread(by_round(processor, mine, theirs)),
                              "%.1f MiB" % rss(mine), "%.1f MiB" % rss(theirs)))
         print_table("This tree's binary against %s (%s), in the same %d rounds: / %s is this "
-                    "tree's time over %s's in the same round, its median and quartiles; leftovers "
-                    "is the run beside files left from an earlier run (novel at %.0f MiB)."
+                    "tree's time over %s's in the same round, its median and quartiles, in wall "
+                    "time and in processor time (user and system); leftovers is the run beside "
+                    "files left from an earlier run (novel at %.0f MiB)."
                     % (name, binary, len(sets[0][1]), name, name, left_mib),
-                    ("input", "command", "this tree", name, "/ " + name, "peak RSS",
-                     "peak RSS " + name), rows)
+                    ("input", "command", "this tree", name, "/ " + name,
+                     "/ %s, processor" % name, "peak RSS", "peak RSS " + name), rows)
 
 
 def keywords(args):

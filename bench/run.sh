@@ -9,7 +9,8 @@
 # the machine while it ran.
 # With --against, other quorle_cut binaries (say, builds of the tree before
 # a change) are timed in the same rounds, and a table for each gives this
-# tree's binary's time over the other's, round by round.
+# tree's binary's time over the other's, round by round, in wall time and in
+# processor time (user and system).
 #
 #   bench/run.sh [--smoke] [--runs N] [--scale F] [--dir DIR] [--keep] [--micro]
 #                [--against [NAME=]BINARY]... [--against-rev REV]...
