@@ -46,8 +46,10 @@ Options:
   --              end the options
 
 Warnings on standard error (a keyword that no line holds, settings that end
-early, a header without its closing '%', files left from an earlier run, a
-Ctrl-Z before the end of the input) leave the exit status as it is.
+early, an extension that begins with '.', a header without its closing '%',
+text after the footer's '%', a Ctrl-Z before the end of the input or of the
+settings file, files left from an earlier run) leave the exit status as it
+is.
 
 Exit status: 0 success, 1 a failure during a run (told on standard error),
 2 a usage error. )";
