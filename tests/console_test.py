@@ -44,7 +44,7 @@ import termios
 import time
 
 import progress_test
-from progress_test import read_screen
+from progress_test import read_screen, show_bytes_as_they_are, write_into
 
 NOVEL = b"Title\r\n\r\nChapter 1 One\r\ntext a\r\nChapter 2 Two\r\ntext b\r\n"
 PIECES = [b"Title", b"Chapter 1 Onetext a", b"Chapter 2 Twotext b"]
@@ -145,19 +145,14 @@ def run_on_sides(command, folder, stdin, stdout, timeout, raw_terminal,
     if pid == 0:
         try:
             os.chdir(folder)
-            # The program's bytes reach the screen as they are (no LF made
-            # CR LF by the terminal).
-            attrs = termios.tcgetattr(1)
-            attrs[1] &= ~termios.OPOST
-            termios.tcsetattr(1, termios.TCSANOW, attrs)
+            show_bytes_as_they_are()
             if stdin == "pipe":
                 os.close(pipe_in)
                 os.dup2(pipe_out, 0)
             elif stdin == "file":
                 os.dup2(os.open(in_path, os.O_RDONLY), 0)
             if stdout == "file":
-                os.dup2(os.open(out_path, os.O_WRONLY | os.O_CREAT |
-                                os.O_TRUNC, 0o666), 1)
+                write_into(out_path, 1)
             elif stdout == "pipe":
                 os.close(read_out)
                 os.dup2(write_out, 1)

@@ -50,10 +50,24 @@ CASES = [
 ]
 
 
+def show_bytes_as_they_are():
+    """In the child of pty.fork: the program's bytes reach the screen as
+    they are (no LF made CR LF by the terminal)."""
+    attrs = termios.tcgetattr(1)
+    attrs[1] &= ~termios.OPOST
+    termios.tcsetattr(1, termios.TCSANOW, attrs)
+
+
+def write_into(path, stream):
+    """Makes the descriptor `stream` write into the file `path`, emptied."""
+    os.dup2(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666),
+            stream)
+
+
 def read_screen(fd, screen, wait):
     """Adds what the terminal shows within `wait` seconds to `screen`; false
-    when nothing came (or the terminal is gone). console_test.py reads its
-    screens with it too."""
+    when nothing came (or the terminal is gone). console_test.py uses it and
+    the two helpers above too."""
     ready, _, _ = select.select([fd], [], [], max(0.0, wait))
     if not ready:
         return False
@@ -145,15 +159,11 @@ def run_case(command, case, timeout):
         if pid == 0:
             try:
                 os.chdir(folder)
-                # The program's bytes reach the screen as they are.
-                attrs = termios.tcgetattr(1)
-                attrs[1] &= ~termios.OPOST
-                termios.tcsetattr(1, termios.TCSANOW, attrs)
+                show_bytes_as_they_are()
                 for stream, side in ((1, stdout), (2, stderr)):
                     if side == "file":
-                        path = paths["out" if stream == 1 else "err"]
-                        os.dup2(os.open(path, os.O_WRONLY | os.O_CREAT |
-                                        os.O_TRUNC, 0o666), stream)
+                        write_into(paths["out" if stream == 1 else "err"],
+                                   stream)
                 os.execvp(command[0], command + args)
             finally:
                 os._exit(127)
