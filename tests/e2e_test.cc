@@ -149,6 +149,32 @@ class E2eTest : public quorle_cut_test::program_test {
     return err;
   }
 
+  // What a run ends with: its exit status, standard output and error, and
+  // the files it made besides those put there.
+  struct ending {
+    int status;
+    std::string out;
+    std::string err;
+    tree made;
+  };
+
+  // Runs with `args` in a folder of `before`, with the environment entry
+  // `lang` where it is not empty, and expects `want`.
+  void expect_windows_run(const std::string& label, const tree& before,
+                          const std::vector<std::string>& args,
+                          const std::string& lang, const ending& want) {
+    put(before);
+    result r = run(args, launch::feed::kNull, "",
+                   lang.empty() ? std::vector<std::string>{}
+                                : std::vector<std::string>{lang});
+    EXPECT_EQ(r.run.out, want.out) << label;
+    EXPECT_EQ(r.run.err, want.err) << label;
+    EXPECT_EQ(r.run.status, want.status) << label;
+    tree files = before;
+    files.insert(want.made.begin(), want.made.end());
+    expect_files(label, r, files);
+  }
+
   tree put_;  // what put() put in the folder
   quorle_cut_test::folder_state before_;
   bool windows_ = false;  // the Windows build, run under Wine
@@ -1961,16 +1987,8 @@ TEST_F(E2eTest, WindowsNamesAsTheSettingsFileHoldsThem) {
   for (const auto& c : cases) {
     tree before = c.before;
     before["quorle_cut.ini"] = c.ini;
-    put(before);
-    result r = run({}, launch::feed::kNull, "",
-                   c.lang.empty() ? std::vector<std::string>{}
-                                  : std::vector<std::string>{c.lang});
-    EXPECT_EQ(r.run.out, c.out) << c.label;
-    EXPECT_EQ(r.run.err, c.err) << c.label;
-    EXPECT_EQ(r.run.status, c.status) << c.label;
-    tree want = before;
-    want.insert(c.made.begin(), c.made.end());
-    expect_files(c.label, r, want);
+    expect_windows_run(c.label, before, {}, c.lang,
+                       {c.status, c.out, c.err, c.made});
   }
 }
 
@@ -2076,16 +2094,8 @@ TEST_F(E2eTest, WindowsSettingsFileNamedAsTyped) {
   for (const auto& c : cases) {
     tree before = c.before;
     before["in.txt"] = "a\nKb\n";
-    put(before);
-    result r = run(c.args, launch::feed::kNull, "",
-                   c.lang.empty() ? std::vector<std::string>{}
-                                  : std::vector<std::string>{c.lang});
-    EXPECT_EQ(r.run.out, c.out) << c.label;
-    EXPECT_EQ(r.run.err, c.err) << c.label;
-    EXPECT_EQ(r.run.status, c.status) << c.label;
-    tree want = before;
-    want.insert(c.after.begin(), c.after.end());
-    expect_files(c.label, r, want);
+    expect_windows_run(c.label, before, c.args, c.lang,
+                       {c.status, c.out, c.err, c.after});
   }
 }
 
