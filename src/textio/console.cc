@@ -12,12 +12,12 @@ constexpr std::size_t kPromptOutBuffer = 4096;
 constexpr std::size_t kStandardInputBlock = 4096;
 constexpr std::string_view kSpaces = " \t\n\v\f\r";
 
+}  // namespace
+
 bool is_console(platform& os, standard_stream which) {
   file_facts facts;
   return os.standard_stream_facts(which, &facts) && facts.console;
 }
-
-}  // namespace
 
 console::console(platform& os)
     : console_out(kConsoleOutBuffer),
