@@ -114,15 +114,6 @@ int print(const std::string& text) {
   return kSuccess;
 }
 
-// Neither a reader of standard output that has gone nor a file size limit
-// (ulimit -f) kills a run: the write fails with EPIPE or EFBIG and is told.
-void survive_signals() {
-#ifndef _WIN32
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
-
 enum class action { kDryRun, kHelp, kSettings, kVersion };
 
 struct option {
@@ -148,13 +139,19 @@ struct command_line {
   }
 };
 
-// A dry run has no piece at stake: a reader of its list that goes away
-// ends it quietly, as it ends ls. Its list on the terminal shows how far it
-// has come, in place of the progress line.
+// Neither a reader of standard output that has gone nor a file size limit
+// (ulimit -f) kills a cut: the write fails with EPIPE or EFBIG and is told.
+// A dry run has no piece at stake: a reader of its list that goes away ends
+// it quietly, as it ends ls. Its list on the terminal shows how far it has
+// come, in place of the progress line.
 int cut(const command_line& line) {
-  platform& os = native_platform();
   const bool dry_run = line.mode == run_mode::kDryRun;
-  if (!dry_run) survive_signals();
+#ifndef _WIN32
+  if (!dry_run) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
+#endif
   bool failed = false;
   progress_line progress;
   messages to{[&](const std::string& message) {
@@ -166,11 +163,11 @@ int cut(const command_line& line) {
                 progress.erase();
                 print_error("warning: " + message);
               }};
-  if (is_console(os, standard_stream::kError) &&
-      !(dry_run && is_console(os, standard_stream::kOutput))) {
+  if (is_console(native_platform(), standard_stream::kError) &&
+      !(dry_run && is_console(native_platform(), standard_stream::kOutput))) {
     to.progress = [&progress](const run_progress& at) { progress.update(at); };
   }
-  run(os, to, kFileBlock, line.mode, line.settings_file);
+  run(native_platform(), to, kFileBlock, line.mode, line.settings_file);
   return failed ? kRunFailed : kSuccess;
 }
 
@@ -178,9 +175,8 @@ std::string unknown(const std::string& arg) {
   return "unknown argument " + quote_name(arg);
 }
 
-// Takes `o`, written as `written`, with the value written in the same
-// argument (null where there is none); the settings file is else the next
-// argument, args[*at + 1].
+// Takes `o`, written as `written`, with the value in its own argument (null
+// where there is none); the settings file is else the next, args[*at + 1].
 void take(const option& o, const std::string& written, const char* value,
           const std::vector<std::string>& args, std::size_t* at,
           command_line* line) {
@@ -241,12 +237,11 @@ command_line read_command_line(const std::vector<std::string>& args) {
           line.refuse(arg.size() == 2 ? unknown(arg)
                                       : "unknown option " + quote_name(letter) +
                                             " in " + quote_name(arg));
-        } else if (found->does != action::kSettings) {
-          take(*found, letter, nullptr, args, &i, &line);
         } else {
-          take(*found, letter, k + 1 < arg.size() ? &arg[k + 1] : nullptr, args,
-               &i, &line);
-          break;
+          const bool file = found->does == action::kSettings;
+          const char* rest = file && k + 1 < arg.size() ? &arg[k + 1] : nullptr;
+          take(*found, letter, rest, args, &i, &line);
+          if (file) break;
         }
       }
     }
