@@ -12,12 +12,27 @@ constexpr std::size_t kPromptOutBuffer = 4096;
 constexpr std::size_t kStandardInputBlock = 4096;
 constexpr std::string_view kSpaces = " \t\n\v\f\r";
 
+// Reads past the spaces before a word, or with `word` past the word, adding
+// what it passes to *taken where that is given; false at the end of input.
+bool pass(text_reader* in, bool word, std::string* taken) {
+  for (;;) {
+    const std::string_view v = in->view();
+    const std::size_t len =
+        std::min(word ? v.find_first_of(kSpaces) : v.find_first_not_of(kSpaces),
+                 v.size());
+    if (taken != nullptr) taken->append(v.data(), len);
+    in->consume(len);
+    if (len < v.size()) return true;
+    if (!in->more()) return false;
+  }
+}
+
+}  // namespace
+
 bool is_console(platform& os, standard_stream which) {
   file_facts facts;
   return os.standard_stream_facts(which, &facts) && facts.console;
 }
-
-}  // namespace
 
 console::console(platform& os)
     : console_out(kConsoleOutBuffer),
@@ -35,12 +50,11 @@ console::console(platform& os)
                 "standard input");
 }
 
-// A label the terminal does not take is still written to standard output.
 void console::ask(std::string_view label) {
   prompt_out.write_text(label);
   if (!input_is_console_ || output_is_console_) return;
   if (terminal_ == nullptr) terminal_ = os_.open_terminal();
-  os_error ignored;
+  os_error ignored;  // the label is on standard output all the same
   if (terminal_ != nullptr) {
     terminal_->write(label.data(), label.size(), &ignored);
   }
@@ -48,26 +62,10 @@ void console::ask(std::string_view label) {
 
 void console::read_word(std::string* field) {
   if (input_is_console_ && input_.error().empty()) input_.forget_end();
-  for (;;) {
-    const std::string_view v = input_.view();
-    const std::size_t word = std::min(v.find_first_not_of(kSpaces), v.size());
-    input_.consume(word);
-    if (word < v.size()) break;
-    if (!input_.more()) return;
-  }
+  if (!pass(&input_, false, nullptr)) return;
   field->clear();
-  for (;;) {
-    const std::string_view v = input_.view();
-    const std::size_t len = std::min(v.find_first_of(kSpaces), v.size());
-    field->append(v.data(), len);
-    input_.consume(len);
-    if (len < v.size()) return;
-    if (!input_.more()) {
-      // A word cut short might name another file.
-      if (!input_.error().empty()) field->clear();
-      return;
-    }
-  }
+  // A word cut short might name another file.
+  if (!pass(&input_, true, field) && !input_.error().empty()) field->clear();
 }
 
 void console::finish(const report_fn& report) {

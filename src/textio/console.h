@@ -14,6 +14,9 @@
 
 namespace quorle_cut {
 
+// Whether a standard stream is an interactive terminal; false where unknown.
+bool is_console(platform& os, standard_stream which);
+
 class console {
  public:
   explicit console(platform& os);

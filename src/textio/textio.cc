@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 namespace quorle_cut {
 namespace {
@@ -12,6 +11,23 @@ constexpr char kFolderSeparators[] = "/\\";
 #else
 constexpr char kFolderSeparators[] = "/";
 #endif
+
+// "1 byte", "1023 bytes", "1.5 KiB", "197.0 MiB".
+std::string amount(std::uint64_t bytes) {
+  if (bytes < 1024) {
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  }
+  const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (value >= 1024) {  // never past EiB: 2^64 bytes are 16 EiB
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
+}
 
 }  // namespace
 
@@ -44,27 +60,6 @@ std::string quote_name(std::string_view name) {
   return out;
 }
 
-namespace {
-
-// "1 byte", "1023 bytes", "1.5 KiB", "197.0 MiB".
-std::string amount(std::uint64_t bytes) {
-  if (bytes < 1024) {
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-  }
-  const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-  double value = static_cast<double>(bytes) / 1024;
-  std::size_t unit = 0;
-  while (value >= 1024 && unit + 1 < std::size(kUnits)) {
-    value /= 1024;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-  return text;
-}
-
-}  // namespace
-
 std::string progress_text(const run_progress& at) {
   std::string text = amount(at.read);
   if (at.size > 0) {
@@ -82,11 +77,6 @@ std::string progress_text(const run_progress& at) {
 
 std::string folder_of(const std::string& name) {
   return name.substr(0, name.find_last_of(kFolderSeparators) + 1);
-}
-
-std::string failure(const char* verb, const std::string& label,
-                    const std::string& reason) {
-  return std::string("cannot ") + verb + " " + label + ": " + reason;
 }
 
 }  // namespace quorle_cut

@@ -35,8 +35,7 @@ struct run_progress {
 struct messages {
   report_fn fail;
   report_fn warn = [](const std::string&) {};
-  std::function<void(const run_progress&)> progress = [](const run_progress&) {
-  };
+  std::function<void(const run_progress&)> progress = [](const auto&) {};
 };
 
 // "98.3 MiB of 197.0 MiB read (49%), 12 pieces"; "512 bytes read, 1 piece"
@@ -53,8 +52,10 @@ std::string quote_name(std::string_view name);
 std::string folder_of(const std::string& name);
 
 // "cannot <verb> <label>: <reason>", the one shape of a failure message.
-std::string failure(const char* verb, const std::string& label,
-                    const std::string& reason);
+inline std::string failure(const char* verb, const std::string& label,
+                           const std::string& reason) {
+  return std::string("cannot ") + verb + " " + label + ": " + reason;
+}
 
 // The first failure of a stream; empty() when there was none.
 struct stream_failure {
