@@ -28,17 +28,12 @@ void choose_seed(std::uint64_t seed[2]) {
   }
 }
 
-std::uint64_t rotate(std::uint64_t x, int bits) {
-  return x << bits | x >> (64 - bits);
-}
-
-// The little-endian number in `bytes`, at most 8 of them.
-std::uint64_t little_endian(std::string_view bytes) {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    n |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  }
-  return n;
+// The finalizer of SplitMix64: each bit of `x` changes about half of those
+// of the result.
+std::uint64_t mix(std::uint64_t x) {
+  x = (x ^ x >> 30) * 0xbf58476d1ce4e5b9u;
+  x = (x ^ x >> 27) * 0x94d049bb133111ebu;
+  return x ^ x >> 31;
 }
 
 // Why Windows takes a name for no plain file's: nullptr where it does not.
@@ -65,37 +60,15 @@ piece_guard::piece_guard(platform& os, piece_namer name_of, key_hasher hash_of)
   choose_seed(seed_);
 }
 
-std::uint64_t piece_guard::sip_hash(const std::uint64_t seed[2],
-                                    std::string_view bytes) {
-  std::uint64_t v[4] = {
-      seed[0] ^ 0x736f6d6570736575u, seed[1] ^ 0x646f72616e646f6du,
-      seed[0] ^ 0x6c7967656e657261u, seed[1] ^ 0x7465646279746573u};
-  const auto rounds = [&v](int count) {
-    for (int i = 0; i < count; ++i) {
-      v[0] += v[1];
-      v[1] = rotate(v[1], 13) ^ v[0];
-      v[0] = rotate(v[0], 32);
-      v[2] += v[3];
-      v[3] = rotate(v[3], 16) ^ v[2];
-      v[0] += v[3];
-      v[3] = rotate(v[3], 21) ^ v[0];
-      v[2] += v[1];
-      v[1] = rotate(v[1], 17) ^ v[2];
-      v[2] = rotate(v[2], 32);
-    }
-  };
-  const auto take = [&](std::uint64_t m) {
-    v[3] ^= m;
-    rounds(2);
-    v[0] ^= m;
-  };
-  std::size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8)
-    take(little_endian(bytes.substr(at, 8)));
-  take(little_endian(bytes.substr(at)) | std::uint64_t{bytes.size()} << 56);
-  v[2] ^= 0xff;
-  rounds(4);
-  return v[0] ^ v[1] ^ v[2] ^ v[3];
+// No input can make keys meet without the seed, and a key that meets costs
+// only a look at a name: no stronger hash is needed.
+std::uint64_t piece_guard::seeded_hash(const std::uint64_t seed[2],
+                                       std::string_view bytes) {
+  std::uint64_t h = seed[0];
+  for (const char c : bytes) {
+    h = mix(h ^ seed[1] ^ static_cast<unsigned char>(c));
+  }
+  return mix(h ^ bytes.size());
 }
 
 void piece_guard::keep_run_files(const settings_origin& origin) {
@@ -165,12 +138,9 @@ bool piece_guard::leads_to(const std::string& name,
 std::uint64_t piece_guard::key_of(const file_facts& found) const {
   std::uint64_t key;
   if (found.made_at.empty()) {
-    char id[16];
-    for (int i = 0; i < 8; ++i) {
-      id[i] = static_cast<char>(found.id.volume >> (8 * i));
-      id[8 + i] = static_cast<char>(found.id.index >> (8 * i));
-    }
-    key = hash_of_(seed_, std::string_view(id, sizeof id));
+    const std::uint64_t id[2] = {found.id.volume, found.id.index};
+    key = hash_of_(
+        seed_, std::string_view(reinterpret_cast<const char*>(id), sizeof id));
   } else {
     // Another seed: no path's key is made to meet an identity's.
     const std::uint64_t path_seed[2] = {seed_[1], seed_[0]};

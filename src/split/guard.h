@@ -30,11 +30,12 @@ using piece_namer = std::function<std::string(std::int64_t number)>;
 // a device on Windows, or another piece of the run.
 class piece_guard {
  public:
-  // A hash of bytes under a secret seed, as a piece's file is known by: a
-  // test's may make every key meet.
+  // A hash of bytes under the run's secret seed, as a piece's file is known
+  // by: a test's may make every key meet.
   using key_hasher = std::uint64_t (*)(const std::uint64_t seed[2],
                                        std::string_view bytes);
-  piece_guard(platform& os, piece_namer name_of, key_hasher hash_of = sip_hash);
+  piece_guard(platform& os, piece_namer name_of,
+              key_hasher hash_of = seeded_hash);
 
   // Learns from the system the files of the run to keep.
   void keep_run_files(const settings_origin& origin);
@@ -54,9 +55,9 @@ class piece_guard {
   // Whether the run keeps the file `id`: no piece may go into it.
   bool keeps(const file_id& id) const;
 
-  // SipHash-2-4 of `bytes` under the 128-bit key `seed`.
-  static std::uint64_t sip_hash(const std::uint64_t seed[2],
-                                std::string_view bytes);
+  // The key_hasher of a run: each byte mixed in under the seed.
+  static std::uint64_t seeded_hash(const std::uint64_t seed[2],
+                                   std::string_view bytes);
 
  private:
   // A file kept by its identity. A file the run holds open keeps its
