@@ -149,31 +149,25 @@ std::uint64_t piece_guard::key_of(const file_facts& found) const {
   return key == 0 ? 1 : key;
 }
 
-std::size_t piece_guard::home_of(std::uint64_t key) const {
+std::size_t piece_guard::probe(std::uint64_t key,
+                               const file_facts* found) const {
   // The key's top 32 bits scaled to the table, which holds fewer than 2^32.
-  return static_cast<std::size_t>((key >> 32) * slots_.size() >> 32);
-}
-
-std::optional<std::uint32_t> piece_guard::find(std::uint64_t key,
-                                               const file_facts& found,
-                                               std::size_t* free) const {
-  std::size_t at = home_of(key);
-  for (; slots_[at] != kNoPiece; at = next(at)) {
+  std::size_t at = static_cast<std::size_t>((key >> 32) * slots_.size() >> 32);
+  for (; slots_[at] != kNoPiece; at = at + 1 == slots_.size() ? 0 : at + 1) {
     const std::uint32_t piece = slots_[at];
-    if (files_[piece] == key && leads_to(name_of_(piece), found)) {
-      return piece;
+    if (found != nullptr && files_[piece] == key &&
+        leads_to(name_of_(piece), *found)) {
+      break;
     }
   }
-  *free = at;
-  return std::nullopt;
+  return at;
 }
 
 void piece_guard::remember(std::uint32_t number, std::uint64_t key,
                            std::size_t at) {
   if (files_.size() <= number) files_.resize(std::size_t{number} + 1);
   files_[number] = key;
-  ++remembered_;
-  if (4 * remembered_ <= 3 * slots_.size()) {
+  if (4 * ++remembered_ <= 3 * slots_.size()) {
     slots_[at] = number;
     return;
   }
@@ -185,9 +179,7 @@ void piece_guard::remember(std::uint32_t number, std::uint64_t key,
   slots_.assign(size, kNoPiece);
   for (std::size_t piece = 0; piece < files_.size(); ++piece) {
     if (files_[piece] == 0) continue;
-    at = home_of(files_[piece]);
-    while (slots_[at] != kNoPiece) at = next(at);
-    slots_[at] = static_cast<std::uint32_t>(piece);
+    slots_[probe(files_[piece], nullptr)] = static_cast<std::uint32_t>(piece);
   }
 }
 
@@ -210,28 +202,22 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
   if (found.kind != file_kind::kFile) return std::nullopt;
   if (number >= kNoPiece) throw std::bad_alloc();  // 32 GiB of files_
   const std::uint64_t key = key_of(found);
-  std::size_t free = 0;
   // An earlier piece whose file is gone may have left its identity to the
   // file this open made, and is no longer where its name leads: this piece
   // is remembered beside it.
-  if (!found.created) {
-    if (const auto earlier = find(key, found, &free)) {
-      return "it is " + quote_name(name_of_(*earlier)) + kPieceOfThisRun;
-    }
-  } else {
-    free = home_of(key);
-    while (slots_[free] != kNoPiece) free = next(free);
+  const std::size_t at = probe(key, found.created ? nullptr : &found);
+  if (slots_[at] != kNoPiece) {
+    return "it is " + quote_name(name_of_(slots_[at])) + kPieceOfThisRun;
   }
-  remember(static_cast<std::uint32_t>(number), key, free);
+  remember(static_cast<std::uint32_t>(number), key, at);
   return std::nullopt;
 }
 
 std::optional<std::int64_t> piece_guard::piece_at(
     const file_facts& found) const {
-  std::size_t free;
-  const std::optional<std::uint32_t> piece = find(key_of(found), found, &free);
-  if (!piece) return std::nullopt;
-  return *piece;
+  const std::size_t at = probe(key_of(found), &found);
+  if (slots_[at] == kNoPiece) return std::nullopt;
+  return slots_[at];
 }
 
 }  // namespace quorle_cut

@@ -73,19 +73,13 @@ class piece_guard {
 
   // Whether `name` leads where `found` does, as the system tells it now.
   bool leads_to(const std::string& name, const file_facts& found) const;
-  // What a piece's file is known by: the seeded hash of its identity, or,
-  // where its name leads to nothing (a dry run's new piece), of the path an
-  // open would make. Keys of two files may meet; never 0.
+  // The seeded hash of a piece's file: of its identity, or where its name
+  // leads to nothing (a dry run's new piece) of the path an open would make.
+  // Keys of two files may meet; never 0.
   std::uint64_t key_of(const file_facts& found) const;
-  // The slot a key's probing starts at, and the one after `at`.
-  std::size_t home_of(std::uint64_t key) const;
-  std::size_t next(std::size_t at) const {
-    return at + 1 == slots_.size() ? 0 : at + 1;
-  }
-  // The earlier piece whose name leads where `found` does, among those
-  // remembered under `key`; *free is the free slot the probing ended at.
-  std::optional<std::uint32_t> find(std::uint64_t key, const file_facts& found,
-                                    std::size_t* free) const;
+  // The slot of the earlier piece under `key` whose name leads where *found
+  // does, or the free slot the probing ends at (always, with no `found`).
+  std::size_t probe(std::uint64_t key, const file_facts* found) const;
   // Remembers piece `number` under `key`, in the free slot `at`.
   void remember(std::uint32_t number, std::uint64_t key, std::size_t at);
 
