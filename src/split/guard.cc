@@ -9,9 +9,6 @@
 namespace quorle_cut {
 namespace {
 
-constexpr char kAnswersReason[] =
-    "it is standard input, which gave the answers";
-
 // A seed no input can know: the system's random numbers where it has them,
 // the clock and where this run's memory lies besides.
 void choose_seed(std::uint64_t seed[2]) {
@@ -34,23 +31,6 @@ std::uint64_t mix(std::uint64_t x) {
   x = (x ^ x >> 30) * 0xbf58476d1ce4e5b9u;
   x = (x ^ x >> 27) * 0x94d049bb133111ebu;
   return x ^ x >> 31;
-}
-
-// Why Windows takes a name for no plain file's: nullptr where it does not.
-const char* windows_name_reason(name_form form) {
-  switch (form) {
-    case name_form::kDevice:
-      return "Windows reserves this name for a device";
-    case name_form::kStream:
-      return "Windows takes a ':' in a name for a stream or a device";
-    case name_form::kDevicePath:
-      return "Windows keeps names that begin \\\\.\\, \\\\?\\ or \\??\\ for "
-             "its "
-             "devices";
-    case name_form::kFile:
-      break;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -81,15 +61,13 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
         {facts.id, "it is the settings file", origin.file.c_str(), true});
   }
   // quorle_cut > p0000.txt
-  const struct {
-    standard_stream which;
-    const char* reason;
-  } streams[] = {{standard_stream::kOutput, "it is standard output"},
-                 {standard_stream::kError, "it is standard error"}};
-  for (const auto& s : streams) {
-    if (os_.standard_stream_facts(s.which, &facts) &&
+  for (const standard_stream which :
+       {standard_stream::kOutput, standard_stream::kError}) {
+    if (os_.standard_stream_facts(which, &facts) &&
         facts.kind == file_kind::kFile) {
-      kept_.push_back({facts.id, s.reason});
+      kept_.push_back({facts.id, which == standard_stream::kOutput
+                                     ? "it is standard output"
+                                     : "it is standard error"});
     }
   }
   // Standard input is no piece: a piece would empty the file fed in, or be
@@ -98,7 +76,8 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
   if (os_.standard_stream_facts(standard_stream::kInput, &facts) &&
       !facts.console) {
     if (!origin.from_file) {
-      kept_.push_back({facts.id, kAnswersReason});
+      kept_.push_back(
+          {facts.id, "it is standard input, which gave the answers"});
     } else if (facts.kind == file_kind::kFile ||
                facts.kind == file_kind::kFifo) {
       kept_.push_back({facts.id, "it is standard input", nullptr, true});
@@ -184,7 +163,17 @@ void piece_guard::remember(std::uint32_t number, std::uint64_t key,
 }
 
 refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
-  if (const char* reason = windows_name_reason(found.form)) return reason;
+  switch (found.form) {
+    case name_form::kDevice:
+      return "Windows reserves this name for a device";
+    case name_form::kStream:
+      return "Windows takes a ':' in a name for a stream or a device";
+    case name_form::kDevicePath:
+      return "Windows keeps names that begin \\\\.\\, \\\\?\\ or \\??\\ for "
+             "its devices";
+    case name_form::kFile:
+      break;
+  }
   // What this run's open made is its own, whatever identity it was given.
   for (const kept_file& kept : kept_) {
     if (!found.created && kept.id == found.id &&

@@ -26,8 +26,7 @@ constexpr char kPieceOfThisRun[] = ", a piece of this run";
 using piece_namer = std::function<std::string(std::int64_t number)>;
 
 // The one place that decides whether the run may read a file or write a
-// piece into it: never into a file the run keeps (keep_run_files, the input),
-// a device on Windows, or another piece of the run.
+// piece into it.
 class piece_guard {
  public:
   // A hash of bytes under the run's secret seed, as a piece's file is known
@@ -60,10 +59,9 @@ class piece_guard {
                                    std::string_view bytes);
 
  private:
-  // A file kept by its identity. A file the run holds open keeps its
-  // identity; one known by name (`name`) may be gone and its identity given
-  // to another file, so the name is looked at again before a piece is
-  // refused as it.
+  // A file kept by its identity; one known by `name`, not held open, may be
+  // gone and its identity given to another, so its name is looked at again
+  // before a piece is refused as it.
   struct kept_file {
     file_id id;
     const char* reason;
@@ -92,11 +90,9 @@ class piece_guard {
   // remembered (a refused piece, a FIFO, a device): 8 bytes a piece.
   std::deque<std::uint64_t> files_;
   std::size_t remembered_ = 0;  // the keys in files_ that are not 0
-  // An index over files_: the numbers of the pieces remembered, each in the
-  // slot its key leads to or in one of the free slots after it (linear
-  // probing). At most 3/4 of the slots are taken, and the table grows by a
-  // quarter, freed before it is built anew from files_: 5.3 to 6.7 bytes a
-  // piece.
+  // An index over files_ by linear probing: the numbers of the pieces
+  // remembered, at most 3/4 of the slots. It grows by a quarter, freed
+  // before it is built anew from files_: 5.3 to 6.7 bytes a piece.
   static constexpr std::uint32_t kNoPiece = ~0u;  // a free slot, no number
   std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, kNoPiece);
 };
