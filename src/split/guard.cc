@@ -25,8 +25,7 @@ void choose_seed(std::uint64_t seed[2]) {
   }
 }
 
-// The finalizer of SplitMix64: each bit of `x` changes about half of those
-// of the result.
+// SplitMix64's finalizer: each bit of `x` changes half of the result's.
 std::uint64_t mix(std::uint64_t x) {
   x = (x ^ x >> 30) * 0xbf58476d1ce4e5b9u;
   x = (x ^ x >> 27) * 0x94d049bb133111ebu;

@@ -1,7 +1,6 @@
-// Which files the pieces of a run may be written into: never a file the run
-// keeps (the input, the settings file, redirected standard streams), a device
-// on Windows (by its name or its handle), or the file of another piece of the
-// run. It remembers every piece's file in at most 16 bytes a piece.
+// Which files the pieces of a run may go into: never one the run keeps (the
+// input, the settings file, redirected standard streams), a Windows device or
+// another piece's file, each piece's remembered in at most 16 bytes.
 #ifndef QUORLE_CUT_SPLIT_GUARD_H_
 #define QUORLE_CUT_SPLIT_GUARD_H_
 
@@ -71,9 +70,8 @@ class piece_guard {
 
   // Whether `name` leads where `found` does, as the system tells it now.
   bool leads_to(const std::string& name, const file_facts& found) const;
-  // The seeded hash of a piece's file: of its identity, or where its name
-  // leads to nothing (a dry run's new piece) of the path an open would make.
-  // Keys of two files may meet; never 0.
+  // The seeded hash of a file's identity, or of the path a dry run's new
+  // piece would be made at; never 0, and two files' keys may meet.
   std::uint64_t key_of(const file_facts& found) const;
   // The slot of the earlier piece under `key` whose name leads where *found
   // does, or the free slot the probing ends at (always, with no `found`).

@@ -1,9 +1,7 @@
 #include "split/pieces.h"
 
 #include <algorithm>
-#include <new>
 #include <string_view>
-#include <utility>
 
 namespace quorle_cut {
 

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "split/guard.h"
@@ -21,8 +20,7 @@ namespace quorle_cut {
 // Tells the failures of the pieces. Failures alike in verb and reason (a
 // missing folder, a full disk), the file a reason quotes aside, are told
 // kToldAlike times, then counted; finish() tells the counts in the order the
-// failures first came, a reason that names an earlier piece in words that
-// name none.
+// failures first came.
 class piece_failures {
  public:
   static constexpr std::int64_t kToldAlike = 10;
@@ -68,10 +66,10 @@ class piece_sink {
   void begin(std::int64_t number, const std::string& name, text_writer& piece);
   void end(text_writer& piece);
 
-  // Walks the names of piece `next` and on while each is a file or a link to
-  // nothing and not the name before under another name; those that lead to
-  // no piece's file and no file the run keeps are left over. A dry run lists
-  // each.
+  // The files left under the names of piece `next` and on, walked while each
+  // is a file or a link to nothing and not the name before under another
+  // name: none a piece's file or one the run keeps. A dry run lists them, and
+  // each name that a piece is written through.
   left_over find_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:
