@@ -145,10 +145,8 @@ void piece_guard::remember(std::uint32_t number, std::uint64_t key,
                            std::size_t at) {
   if (files_.size() <= number) files_.resize(std::size_t{number} + 1);
   files_[number] = key;
-  if (4 * ++remembered_ <= 3 * slots_.size()) {
-    slots_[at] = number;
-    return;
-  }
+  slots_[at] = number;
+  if (4 * ++remembered_ <= 3 * slots_.size()) return;
   // The old index goes before the new one is built from files_, so that the
   // two are never held at once.
   const std::size_t size = slots_.size() + slots_.size() / 4;
