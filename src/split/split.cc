@@ -95,9 +95,8 @@ class program_run {
                               : "out of memory while reading " + reading_);
   }
 
-  // A run's count is of the pieces begun, failed or not, as it always was;
-  // the pieces that failed are counted on standard error after their
-  // failures. A dry run's last line counts both.
+  // The count is of the pieces begun, failed or not, as it always was; those
+  // that failed are counted on standard error, both on a dry run's last line.
   void report_count() {
     to_.progress({0, 0, count_, /*done=*/true});
     failures_.finish();
