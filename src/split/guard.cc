@@ -9,9 +9,6 @@
 namespace quorle_cut {
 namespace {
 
-constexpr char kAnswersReason[] =
-    "it is standard input, which gave the answers";
-
 // A seed no input can know: the system's random numbers where it has them,
 // the clock and where this run's memory lies besides.
 void choose_seed(std::uint64_t seed[2]) {
@@ -28,34 +25,11 @@ void choose_seed(std::uint64_t seed[2]) {
   }
 }
 
-std::uint64_t rotate(std::uint64_t x, int bits) {
-  return x << bits | x >> (64 - bits);
-}
-
-// The little-endian number in `bytes`, at most 8 of them.
-std::uint64_t little_endian(std::string_view bytes) {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    n |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  }
-  return n;
-}
-
-// Why Windows takes a name for no plain file's: nullptr where it does not.
-const char* windows_name_reason(name_form form) {
-  switch (form) {
-    case name_form::kDevice:
-      return "Windows reserves this name for a device";
-    case name_form::kStream:
-      return "Windows takes a ':' in a name for a stream or a device";
-    case name_form::kDevicePath:
-      return "Windows keeps names that begin \\\\.\\, \\\\?\\ or \\??\\ for "
-             "its "
-             "devices";
-    case name_form::kFile:
-      break;
-  }
-  return nullptr;
+// SplitMix64's finalizer: each bit of `x` changes half of the result's.
+std::uint64_t mix(std::uint64_t x) {
+  x = (x ^ x >> 30) * 0xbf58476d1ce4e5b9u;
+  x = (x ^ x >> 27) * 0x94d049bb133111ebu;
+  return x ^ x >> 31;
 }
 
 }  // namespace
@@ -65,37 +39,15 @@ piece_guard::piece_guard(platform& os, piece_namer name_of, key_hasher hash_of)
   choose_seed(seed_);
 }
 
-std::uint64_t piece_guard::sip_hash(const std::uint64_t seed[2],
-                                    std::string_view bytes) {
-  std::uint64_t v[4] = {
-      seed[0] ^ 0x736f6d6570736575u, seed[1] ^ 0x646f72616e646f6du,
-      seed[0] ^ 0x6c7967656e657261u, seed[1] ^ 0x7465646279746573u};
-  const auto rounds = [&v](int count) {
-    for (int i = 0; i < count; ++i) {
-      v[0] += v[1];
-      v[1] = rotate(v[1], 13) ^ v[0];
-      v[0] = rotate(v[0], 32);
-      v[2] += v[3];
-      v[3] = rotate(v[3], 16) ^ v[2];
-      v[0] += v[3];
-      v[3] = rotate(v[3], 21) ^ v[0];
-      v[2] += v[1];
-      v[1] = rotate(v[1], 17) ^ v[2];
-      v[2] = rotate(v[2], 32);
-    }
-  };
-  const auto take = [&](std::uint64_t m) {
-    v[3] ^= m;
-    rounds(2);
-    v[0] ^= m;
-  };
-  std::size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8)
-    take(little_endian(bytes.substr(at, 8)));
-  take(little_endian(bytes.substr(at)) | std::uint64_t{bytes.size()} << 56);
-  v[2] ^= 0xff;
-  rounds(4);
-  return v[0] ^ v[1] ^ v[2] ^ v[3];
+// No input can make keys meet without the seed, and a key that meets costs
+// only a look at a name: no stronger hash is needed.
+std::uint64_t piece_guard::seeded_hash(const std::uint64_t seed[2],
+                                       std::string_view bytes) {
+  std::uint64_t h = seed[0];
+  for (const char c : bytes) {
+    h = mix(h ^ seed[1] ^ static_cast<unsigned char>(c));
+  }
+  return mix(h ^ bytes.size());
 }
 
 void piece_guard::keep_run_files(const settings_origin& origin) {
@@ -108,15 +60,13 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
         {facts.id, "it is the settings file", origin.file.c_str(), true});
   }
   // quorle_cut > p0000.txt
-  const struct {
-    standard_stream which;
-    const char* reason;
-  } streams[] = {{standard_stream::kOutput, "it is standard output"},
-                 {standard_stream::kError, "it is standard error"}};
-  for (const auto& s : streams) {
-    if (os_.standard_stream_facts(s.which, &facts) &&
+  for (const standard_stream which :
+       {standard_stream::kOutput, standard_stream::kError}) {
+    if (os_.standard_stream_facts(which, &facts) &&
         facts.kind == file_kind::kFile) {
-      kept_.push_back({facts.id, s.reason});
+      kept_.push_back({facts.id, which == standard_stream::kOutput
+                                     ? "it is standard output"
+                                     : "it is standard error"});
     }
   }
   // Standard input is no piece: a piece would empty the file fed in, or be
@@ -125,7 +75,8 @@ void piece_guard::keep_run_files(const settings_origin& origin) {
   if (os_.standard_stream_facts(standard_stream::kInput, &facts) &&
       !facts.console) {
     if (!origin.from_file) {
-      kept_.push_back({facts.id, kAnswersReason});
+      kept_.push_back(
+          {facts.id, "it is standard input, which gave the answers"});
     } else if (facts.kind == file_kind::kFile ||
                facts.kind == file_kind::kFifo) {
       kept_.push_back({facts.id, "it is standard input", nullptr, true});
@@ -165,12 +116,9 @@ bool piece_guard::leads_to(const std::string& name,
 std::uint64_t piece_guard::key_of(const file_facts& found) const {
   std::uint64_t key;
   if (found.made_at.empty()) {
-    char id[16];
-    for (int i = 0; i < 8; ++i) {
-      id[i] = static_cast<char>(found.id.volume >> (8 * i));
-      id[8 + i] = static_cast<char>(found.id.index >> (8 * i));
-    }
-    key = hash_of_(seed_, std::string_view(id, sizeof id));
+    const std::uint64_t id[2] = {found.id.volume, found.id.index};
+    key = hash_of_(
+        seed_, std::string_view(reinterpret_cast<const char*>(id), sizeof id));
   } else {
     // Another seed: no path's key is made to meet an identity's.
     const std::uint64_t path_seed[2] = {seed_[1], seed_[0]};
@@ -179,34 +127,26 @@ std::uint64_t piece_guard::key_of(const file_facts& found) const {
   return key == 0 ? 1 : key;
 }
 
-std::size_t piece_guard::home_of(std::uint64_t key) const {
+std::size_t piece_guard::probe(std::uint64_t key,
+                               const file_facts* found) const {
   // The key's top 32 bits scaled to the table, which holds fewer than 2^32.
-  return static_cast<std::size_t>((key >> 32) * slots_.size() >> 32);
-}
-
-std::optional<std::uint32_t> piece_guard::find(std::uint64_t key,
-                                               const file_facts& found,
-                                               std::size_t* free) const {
-  std::size_t at = home_of(key);
-  for (; slots_[at] != kNoPiece; at = next(at)) {
+  std::size_t at = static_cast<std::size_t>((key >> 32) * slots_.size() >> 32);
+  for (; slots_[at] != kNoPiece; at = at + 1 == slots_.size() ? 0 : at + 1) {
     const std::uint32_t piece = slots_[at];
-    if (files_[piece] == key && leads_to(name_of_(piece), found)) {
-      return piece;
+    if (found != nullptr && files_[piece] == key &&
+        leads_to(name_of_(piece), *found)) {
+      break;
     }
   }
-  *free = at;
-  return std::nullopt;
+  return at;
 }
 
 void piece_guard::remember(std::uint32_t number, std::uint64_t key,
                            std::size_t at) {
   if (files_.size() <= number) files_.resize(std::size_t{number} + 1);
   files_[number] = key;
-  ++remembered_;
-  if (4 * remembered_ <= 3 * slots_.size()) {
-    slots_[at] = number;
-    return;
-  }
+  slots_[at] = number;
+  if (4 * ++remembered_ <= 3 * slots_.size()) return;
   // The old index goes before the new one is built from files_, so that the
   // two are never held at once.
   const std::size_t size = slots_.size() + slots_.size() / 4;
@@ -215,14 +155,22 @@ void piece_guard::remember(std::uint32_t number, std::uint64_t key,
   slots_.assign(size, kNoPiece);
   for (std::size_t piece = 0; piece < files_.size(); ++piece) {
     if (files_[piece] == 0) continue;
-    at = home_of(files_[piece]);
-    while (slots_[at] != kNoPiece) at = next(at);
-    slots_[at] = static_cast<std::uint32_t>(piece);
+    slots_[probe(files_[piece], nullptr)] = static_cast<std::uint32_t>(piece);
   }
 }
 
 refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
-  if (const char* reason = windows_name_reason(found.form)) return reason;
+  switch (found.form) {
+    case name_form::kDevice:
+      return "Windows reserves this name for a device";
+    case name_form::kStream:
+      return "Windows takes a ':' in a name for a stream or a device";
+    case name_form::kDevicePath:
+      return "Windows keeps names that begin \\\\.\\, \\\\?\\ or \\??\\ for "
+             "its devices";
+    case name_form::kFile:
+      break;
+  }
   // What this run's open made is its own, whatever identity it was given.
   for (const kept_file& kept : kept_) {
     if (!found.created && kept.id == found.id &&
@@ -240,28 +188,22 @@ refusal piece_guard::admit(std::int64_t number, const file_facts& found) {
   if (found.kind != file_kind::kFile) return std::nullopt;
   if (number >= kNoPiece) throw std::bad_alloc();  // 32 GiB of files_
   const std::uint64_t key = key_of(found);
-  std::size_t free = 0;
   // An earlier piece whose file is gone may have left its identity to the
   // file this open made, and is no longer where its name leads: this piece
   // is remembered beside it.
-  if (!found.created) {
-    if (const auto earlier = find(key, found, &free)) {
-      return "it is " + quote_name(name_of_(*earlier)) + kPieceOfThisRun;
-    }
-  } else {
-    free = home_of(key);
-    while (slots_[free] != kNoPiece) free = next(free);
+  const std::size_t at = probe(key, found.created ? nullptr : &found);
+  if (slots_[at] != kNoPiece) {
+    return "it is " + quote_name(name_of_(slots_[at])) + kPieceOfThisRun;
   }
-  remember(static_cast<std::uint32_t>(number), key, free);
+  remember(static_cast<std::uint32_t>(number), key, at);
   return std::nullopt;
 }
 
 std::optional<std::int64_t> piece_guard::piece_at(
     const file_facts& found) const {
-  std::size_t free;
-  const std::optional<std::uint32_t> piece = find(key_of(found), found, &free);
-  if (!piece) return std::nullopt;
-  return *piece;
+  const std::size_t at = probe(key_of(found), &found);
+  if (slots_[at] == kNoPiece) return std::nullopt;
+  return slots_[at];
 }
 
 }  // namespace quorle_cut

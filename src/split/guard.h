@@ -1,7 +1,6 @@
-// Which files the pieces of a run may be written into: never a file the run
-// keeps (the input, the settings file, redirected standard streams), a device
-// on Windows (by its name or its handle), or the file of another piece of the
-// run. It remembers every piece's file in at most 16 bytes a piece.
+// Which files the pieces of a run may go into: never one the run keeps (the
+// input, the settings file, redirected standard streams), a Windows device or
+// another piece's file, each piece's remembered in at most 16 bytes.
 #ifndef QUORLE_CUT_SPLIT_GUARD_H_
 #define QUORLE_CUT_SPLIT_GUARD_H_
 
@@ -26,15 +25,15 @@ constexpr char kPieceOfThisRun[] = ", a piece of this run";
 using piece_namer = std::function<std::string(std::int64_t number)>;
 
 // The one place that decides whether the run may read a file or write a
-// piece into it: never into a file the run keeps (keep_run_files, the input),
-// a device on Windows, or another piece of the run.
+// piece into it.
 class piece_guard {
  public:
-  // A hash of bytes under a secret seed, as a piece's file is known by: a
-  // test's may make every key meet.
+  // A hash of bytes under the run's secret seed, as a piece's file is known
+  // by: a test's may make every key meet.
   using key_hasher = std::uint64_t (*)(const std::uint64_t seed[2],
                                        std::string_view bytes);
-  piece_guard(platform& os, piece_namer name_of, key_hasher hash_of = sip_hash);
+  piece_guard(platform& os, piece_namer name_of,
+              key_hasher hash_of = seeded_hash);
 
   // Learns from the system the files of the run to keep.
   void keep_run_files(const settings_origin& origin);
@@ -54,15 +53,14 @@ class piece_guard {
   // Whether the run keeps the file `id`: no piece may go into it.
   bool keeps(const file_id& id) const;
 
-  // SipHash-2-4 of `bytes` under the 128-bit key `seed`.
-  static std::uint64_t sip_hash(const std::uint64_t seed[2],
-                                std::string_view bytes);
+  // The key_hasher of a run: each byte mixed in under the seed.
+  static std::uint64_t seeded_hash(const std::uint64_t seed[2],
+                                   std::string_view bytes);
 
  private:
-  // A file kept by its identity. A file the run holds open keeps its
-  // identity; one known by name (`name`) may be gone and its identity given
-  // to another file, so the name is looked at again before a piece is
-  // refused as it.
+  // A file kept by its identity; one known by `name`, not held open, may be
+  // gone and its identity given to another, so its name is looked at again
+  // before a piece is refused as it.
   struct kept_file {
     file_id id;
     const char* reason;
@@ -72,19 +70,12 @@ class piece_guard {
 
   // Whether `name` leads where `found` does, as the system tells it now.
   bool leads_to(const std::string& name, const file_facts& found) const;
-  // What a piece's file is known by: the seeded hash of its identity, or,
-  // where its name leads to nothing (a dry run's new piece), of the path an
-  // open would make. Keys of two files may meet; never 0.
+  // The seeded hash of a file's identity, or of the path a dry run's new
+  // piece would be made at; never 0, and two files' keys may meet.
   std::uint64_t key_of(const file_facts& found) const;
-  // The slot a key's probing starts at, and the one after `at`.
-  std::size_t home_of(std::uint64_t key) const;
-  std::size_t next(std::size_t at) const {
-    return at + 1 == slots_.size() ? 0 : at + 1;
-  }
-  // The earlier piece whose name leads where `found` does, among those
-  // remembered under `key`; *free is the free slot the probing ended at.
-  std::optional<std::uint32_t> find(std::uint64_t key, const file_facts& found,
-                                    std::size_t* free) const;
+  // The slot of the earlier piece under `key` whose name leads where *found
+  // does, or the free slot the probing ends at (always, with no `found`).
+  std::size_t probe(std::uint64_t key, const file_facts* found) const;
   // Remembers piece `number` under `key`, in the free slot `at`.
   void remember(std::uint32_t number, std::uint64_t key, std::size_t at);
 
@@ -97,11 +88,9 @@ class piece_guard {
   // remembered (a refused piece, a FIFO, a device): 8 bytes a piece.
   std::deque<std::uint64_t> files_;
   std::size_t remembered_ = 0;  // the keys in files_ that are not 0
-  // An index over files_: the numbers of the pieces remembered, each in the
-  // slot its key leads to or in one of the free slots after it (linear
-  // probing). At most 3/4 of the slots are taken, and the table grows by a
-  // quarter, freed before it is built anew from files_: 5.3 to 6.7 bytes a
-  // piece.
+  // An index over files_ by linear probing: the numbers of the pieces
+  // remembered, at most 3/4 of the slots. It grows by a quarter, freed
+  // before it is built anew from files_: 5.3 to 6.7 bytes a piece.
   static constexpr std::uint32_t kNoPiece = ~0u;  // a free slot, no number
   std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, kNoPiece);
 };

@@ -1,18 +1,9 @@
 #include "split/pieces.h"
 
 #include <algorithm>
-#include <new>
 #include <string_view>
-#include <utility>
 
 namespace quorle_cut {
-
-namespace {
-
-// How refusals as earlier pieces are told once folded.
-constexpr char kEarlierPiece[] = "it is an earlier piece of this run";
-
-}  // namespace
 
 void piece_failures::add(const stream_failure& failed) {
   if (failed.empty()) return;
@@ -27,9 +18,11 @@ void piece_failures::add(const stream_failure& failed) {
   auto found =
       index_.emplace(std::string(failed.verb) + '\0' + kind, alike_.size());
   if (found.second) {
+    // Refusals as earlier pieces, folded, name none.
     const bool piece = kind == "it is " + std::string(kPieceOfThisRun);
     alike_.push_back(
-        {failed.verb, piece ? kEarlierPiece : failed.reason, 0, ""});
+        {failed.verb,
+         piece ? "it is an earlier piece of this run" : failed.reason, 0, ""});
   }
   alike& a = alike_[found.first->second];
   if (++a.met <= kToldAlike) {
@@ -85,7 +78,6 @@ std::string made_as(const std::string& name, const file_facts& found) {
 void piece_sink::begin(std::int64_t number, const std::string& name,
                        text_writer& piece) {
   number_ = number;
-  refused_.reset();
   if (preview_ == nullptr) {
     piece.open(os_, name, [this, number](const file_facts& found) {
       return guard_.admit(number, found);
@@ -93,42 +85,43 @@ void piece_sink::begin(std::int64_t number, const std::string& name,
     return;
   }
   // The run's checks in its order: the open, then the guard.
-  label_ = quote_name(name);
+  const std::string label = quote_name(name);
   file_facts found;
   os_error error;
   const look_up_answer answer = os_.look_up(name, &found, &error);
   const bool exists = answer == look_up_answer::kExists;
+  refusal refused;
   if (answer == look_up_answer::kFailed) {
-    refused_ = why_not_created(os_, name, error);
+    refused = why_not_created(os_, name, error);
   } else if (!found.write_denied.empty()) {
-    refused_ = found.write_denied;
+    refused = found.write_denied;
   } else {
-    refused_ = guard_.admit(number, found);
+    refused = guard_.admit(number, found);
   }
-  shown_ = label_ + made_as(name, found);
+  foreseen_ = {"create", label, refused.value_or("")};
+  shown_ = label + made_as(name, found);
   const char* fails = found.kind == file_kind::kSocket
                           ? ", into a socket, would fail"
                           : ", would fail";
-  where_ = link_clause(found) + (refused_ ? fails
+  where_ = link_clause(found) + (refused  ? fails
                                  : exists ? written_into(found)
                                           : ", new");
-  piece.count_only(label_);
+  piece.count_only(label);
 }
 
 void piece_sink::end(text_writer& piece) {
   piece.close();
-  // A counted piece fails only as the run would, for the reason foreseen.
-  const bool counted = preview_ != nullptr;
-  if (counted) {
-    list(shown_ + ": " + std::to_string(piece.counted()) + " bytes" + where_);
-    if (refused_) failures_.add({"create", label_, *refused_});
-  } else {
+  if (preview_ == nullptr) {
     failures_.add(piece.error());
+    if (std::string_view(piece.error().verb) == "create") {
+      not_made_.push_back(number_);
+    }
+    return;
   }
-  if (counted ? refused_.has_value()
-              : std::string_view(piece.error().verb) == "create") {
-    not_made_.push_back(number_);
-  }
+  // A counted piece fails only as the run would, for the reason foreseen;
+  // not_made_ needs none, for the guard remembers no piece it refused.
+  list(shown_ + ": " + std::to_string(piece.counted()) + " bytes" + where_);
+  failures_.add(foreseen_);
 }
 
 left_over piece_sink::find_left_over(std::int64_t next,
@@ -143,8 +136,13 @@ left_over piece_sink::find_left_over(std::int64_t next,
     // line of the list, nor the warning, needs the access check.
     const bool exists =
         os_.look_up(name, &found, &error, false) == look_up_answer::kExists;
-    // In a dry run a piece may make the file yet.
-    const std::optional<std::int64_t> piece = piece_in(found);
+    // In a dry run a piece may make the file yet; one whose file the run
+    // could not make is not in it.
+    std::optional<std::int64_t> piece = guard_.piece_at(found);
+    if (piece &&
+        std::binary_search(not_made_.begin(), not_made_.end(), *piece)) {
+      piece.reset();
+    }
     if (!piece && (exists ? found.kind != file_kind::kFile
                           : !found.is_link || error.folder)) {
       return found_all;
@@ -167,15 +165,6 @@ left_over piece_sink::find_left_over(std::int64_t next,
       list(quote_name(name) + ": left from an earlier run");
     }
   }
-}
-
-std::optional<std::int64_t> piece_sink::piece_in(
-    const file_facts& found) const {
-  const std::optional<std::int64_t> piece = guard_.piece_at(found);
-  if (piece && std::binary_search(not_made_.begin(), not_made_.end(), *piece)) {
-    return std::nullopt;
-  }
-  return piece;
 }
 
 void piece_sink::list(const std::string& line) {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "split/guard.h"
@@ -21,8 +20,7 @@ namespace quorle_cut {
 // Tells the failures of the pieces. Failures alike in verb and reason (a
 // missing folder, a full disk), the file a reason quotes aside, are told
 // kToldAlike times, then counted; finish() tells the counts in the order the
-// failures first came, a reason that names an earlier piece in words that
-// name none.
+// failures first came.
 class piece_failures {
  public:
   static constexpr std::int64_t kToldAlike = 10;
@@ -68,29 +66,25 @@ class piece_sink {
   void begin(std::int64_t number, const std::string& name, text_writer& piece);
   void end(text_writer& piece);
 
-  // The names of piece `next` and on while each is a file or a link to
-  // nothing: what a piece is written into through it is no left-over, nor is
-  // a file the run keeps; a name that is the one before it under another
-  // name (the same entry: a second hard link, not a second symbolic link)
-  // ends them. A dry run lists each.
+  // The files left under the names of piece `next` and on, walked while each
+  // is a file or a link to nothing and not the name before under another
+  // name: none a piece's file or one the run keeps. A dry run lists them, and
+  // each name that a piece is written through.
   left_over find_left_over(std::int64_t next, const piece_namer& name_of);
 
  private:
   // A line of the dry run's list; nothing in a run.
   void list(const std::string& line);
-  // The piece of this run written into what `found` is, if any.
-  std::optional<std::int64_t> piece_in(const file_facts& found) const;
 
   platform& os_;
   piece_guard& guard_;
   piece_failures& failures_;
   text_writer* preview_;
-  std::string label_;        // the piece's name, quoted
-  std::string shown_;        // the label, and the name the system makes it as
-  std::string where_;        // ", new", ", into a FIFO", ...
-  refusal refused_;          // why a dry run foresees that its open fails
   std::int64_t number_ = 0;  // of the piece begun
-  // The pieces whose file could not be made, in order.
+  std::string shown_;        // its name quoted, as the system makes it
+  std::string where_;        // ", new", ", into a FIFO", ...
+  stream_failure foreseen_;  // a dry run's, where its open would fail
+  // The pieces of the run whose file could not be made, in order.
   std::vector<std::int64_t> not_made_;
 };
 

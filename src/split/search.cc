@@ -89,9 +89,7 @@ two_way_finder::two_way_finder(std::string_view keyword) : keyword_(keyword) {
   periodic_ =
       period_ + left <= keyword_.size() &&
       std::memcmp(keyword_.data(), keyword_.data() + period_, left) == 0;
-  if (!periodic_) {
-    period_ = std::max(left, keyword_.size() - left) + 1;
-  }
+  if (!periodic_) period_ = std::max(left, keyword_.size() - left) + 1;
 }
 
 std::size_t two_way_finder::find(std::string_view text,

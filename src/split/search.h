@@ -29,14 +29,12 @@ class two_way_finder {
 // after block; the two-way search is set up at the first need and kept.
 class keyword_finder {
  public:
-  // Keeps a view of `keyword`, which must outlive the finder. It may be
-  // empty (the cut then comes at every line), but find() needs one that is
-  // not.
+  // Keeps a view of `keyword`, which must outlive the finder; it may be
+  // empty (the cut then comes at every line), but find() needs one.
   explicit keyword_finder(std::string_view keyword);
 
-  // The first occurrence in `text` of the keyword, not empty, or npos. A
-  // keyword that ends in CR does not occur where an LF follows: there the CR
-  // is part of a line end.
+  // The first occurrence in `text`, or npos; a keyword that ends in CR does
+  // not occur where an LF follows, for the CR is then part of a line end.
   std::size_t find(std::string_view text) const;
 
   std::string_view keyword() const { return keyword_; }

@@ -26,18 +26,18 @@ std::string no_input_named(const settings_origin& origin) {
 }
 
 // "1 file", "3 files".
-std::string count_of(std::int64_t n, const char* one, const char* more) {
-  return std::to_string(n) + " " + (n == 1 ? one : more);
+std::string count_of(std::int64_t n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
 // The dry run's last line: the pieces a run would begin, and of them the
 // files it would make and the pieces that would fail.
 std::string would_be_made(std::int64_t begun, std::int64_t failing) {
-  if (failing == 0) return count_of(begun, "file", "files") + " would be made.";
-  const std::string pieces = count_of(begun, "piece", "pieces");
+  if (failing == 0) return count_of(begun, "file") + " would be made.";
+  const std::string pieces = count_of(begun, "piece");
   const std::string fail = std::to_string(failing) + " would fail.";
   if (failing == begun) return pieces + ", none would be made: " + fail;
-  return pieces + ": " + count_of(begun - failing, "file", "files") +
+  return pieces + ": " + count_of(begun - failing, "file") +
          " would be made, " + fail;
 }
 
@@ -77,9 +77,8 @@ class program_run {
     }
     const left_over left = sink_.find_left_over(count_, name_of());
     if (count_ > 0 && left.count > 0) {
-      to_.warn(std::to_string(left.count) +
-               (left.count == 1 ? " file" : " files") +
-               " left from an earlier run, " + quote_name(left.first) +
+      to_.warn(count_of(left.count, "file") + " left from an earlier run, " +
+               quote_name(left.first) +
                (left.count == 1 ? "" : " to " + quote_name(left.last)));
     }
   }
@@ -96,14 +95,10 @@ class program_run {
                               : "out of memory while reading " + reading_);
   }
 
-  // A run's count is of the pieces begun, failed or not, as it always was;
-  // the pieces that failed are counted on standard error after their
-  // failures. A dry run's last line counts both.
+  // The count is of the pieces begun, failed or not, as it always was; those
+  // that failed are counted on standard error, both on a dry run's last line.
   void report_count() {
-    run_progress done;
-    done.pieces = count_;
-    done.done = true;
-    to_.progress(done);
+    to_.progress({0, 0, count_, /*done=*/true});
     failures_.finish();
     const std::int64_t failed = failures_.pieces();
     if (dry_run_) {
@@ -111,8 +106,7 @@ class program_run {
       con_.console_out.end_line();
     } else {
       if (failed > 0) {
-        to_.fail(std::to_string(failed) + " of " +
-                 count_of(count_, "piece", "pieces") +
+        to_.fail(std::to_string(failed) + " of " + count_of(count_, "piece") +
                  (failed == 1 ? " was" : " were") + " not written");
       }
       con_.console_out.write_number(count_);
@@ -129,17 +123,18 @@ class program_run {
   void cut_input() {
     cutter input(values_.cut_keyword, block_);
     input.open(os_, values_.input_file);
+    const text_reader& reader = input.reader();
     if (input.failed()) {
       to_.fail(input.error().message());
       return;
     }
-    if (refusal refused = guard_.admit_input(input.id())) {
-      to_.fail(failure("open", input.label(), *refused));
+    if (refusal refused = guard_.admit_input(reader.id())) {
+      to_.fail(failure("open", reader.label(), *refused));
       return;
     }
-    reading_ = input.label();
-    input.on_read([this, &input] {
-      to_.progress({input.bytes_read(), input.size(), count_});
+    reading_ = reader.label();
+    input.on_read([this, &reader] {
+      to_.progress({reader.bytes_read(), reader.opened_size(), count_});
     });
     con_.console_out.write_text("start");
     con_.console_out.end_line();
@@ -157,11 +152,11 @@ class program_run {
       to_.fail(input.error().message());
       return;
     }
-    const std::string ctrl_z = input.ctrl_z_note();
+    const std::string ctrl_z = reader.ctrl_z_note("cut");
     if (!ctrl_z.empty()) to_.warn(ctrl_z);
     if (count_ == 1 && !values_.cut_keyword.empty()) {
       const std::string& typed = origin_.typed_keyword;
-      to_.warn("no line of " + input.label() +
+      to_.warn("no line of " + reader.label() +
                (ctrl_z.empty() ? "" : " before its Ctrl-Z") +
                " holds the keyword " +
                quote_name(typed.empty() ? values_.cut_keyword : typed));

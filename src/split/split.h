@@ -47,12 +47,9 @@ class cutter {
 
   bool at_end() const { return input_.at_end(); }
   bool failed() const { return input_.failed(); }
-  const file_id& id() const { return input_.id(); }
-  std::uint64_t bytes_read() const { return input_.bytes_read(); }
-  std::uint64_t size() const { return input_.opened_size(); }
-  const std::string& label() const { return input_.label(); }
   const stream_failure& error() const { return input_.error(); }
-  std::string ctrl_z_note() const { return input_.ctrl_z_note("cut"); }
+  // What the input is and how far it has been read.
+  const text_reader& reader() const { return input_; }
 
  private:
   // Where the next cut comes in `text`, or npos; with an empty keyword, at
