@@ -1,9 +1,13 @@
 #include "textio/windows_names.h"
 
+#include <cstddef>
 #include <string>
 
 namespace quorle_cut {
 namespace {
+
+constexpr std::size_t kMostInComponent = 255;
+constexpr std::size_t kMostInPath = 259;
 
 bool separator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
