@@ -106,14 +106,6 @@ std::string utf8_of(const wchar_t* text) {
   return utf8;
 }
 
-// Windows refuses a folder as access denied, words that would mislead: the
-// reason is left to be worded above.
-os_error folder_error() {
-  os_error error;
-  error.folder = true;
-  return error;
-}
-
 class win32_platform : public platform {
  public:
   byte_source& standard_input() override { return streams_[0]; }
@@ -192,15 +184,20 @@ class win32_platform : public platform {
     const DWORD code = ::GetLastError();
     auto opened = std::make_unique<file>(this, h);
     if (h == INVALID_HANDLE_VALUE) {
-      *error = code == ERROR_ACCESS_DENIED &&
-                       has_attribute(wide, FILE_ATTRIBUTE_DIRECTORY)
-                   ? folder_error()
-                   : win32_error(code);
+      if (code != ERROR_ACCESS_DENIED ||
+          !has_attribute(wide, FILE_ATTRIBUTE_DIRECTORY)) {
+        *error = win32_error(code);
+        return nullptr;
+      }
+    } else if (!look_at(h, &opened->facts_, error)) {
       return nullptr;
+    } else if (opened->facts_.kind != file_kind::kFolder) {
+      return opened;
     }
-    if (!look_at(h, &opened->facts_, error)) return nullptr;
-    if (opened->facts_.kind != file_kind::kFolder) return opened;
-    *error = folder_error();
+    // Windows refuses a folder as access denied, words that would mislead:
+    // the reason is left to be worded above.
+    *error = os_error();
+    error->folder = true;
     return nullptr;
   }
 
@@ -416,8 +413,7 @@ class win32_platform : public platform {
     DWORD type = ::GetFileType(h);
     if (type != FILE_TYPE_DISK) {
       facts->off_disk = true;
-      facts->id.volume = kNotOnDisk;
-      facts->id.index = reinterpret_cast<std::uintptr_t>(h);
+      facts->id = {kNotOnDisk, reinterpret_cast<std::uintptr_t>(h)};
       facts->kind =
           type == FILE_TYPE_PIPE ? file_kind::kFifo : file_kind::kDevice;
       return true;
