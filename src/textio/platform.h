@@ -150,9 +150,8 @@ class platform {
   // False when the stream is not open.
   virtual bool standard_stream_facts(standard_stream which,
                                      file_facts* facts) = 0;
-  // The terminal the process runs at, opened for writing whatever its
-  // standard streams are: /dev/tty, or on Windows the console (CONOUT$),
-  // written as characters as console_output is. nullptr where there is none.
+  // The process's terminal opened for writing, whatever its standard streams:
+  // /dev/tty, or on Windows CONOUT$ written as characters; else nullptr.
   virtual std::unique_ptr<byte_sink> open_terminal() { return nullptr; }
 
   // Windows' own calls; elsewhere they do nothing. A standard stream that is
@@ -167,8 +166,7 @@ class platform {
   }
   // Windows' ANSI code page (1252 or 932 say); 0 elsewhere.
   virtual unsigned code_page() { return 0; }
-  // Whether names are UTF-8 text from now on instead of bytes in the code
-  // page; elsewhere names are bytes either way.
+  // Whether names are UTF-8 from now on, not the code page's (Windows only).
   virtual void use_utf8_names(bool) {}
 
  protected:
