@@ -37,10 +37,6 @@ std::unique_ptr<output_file> platform::open_write(const std::string& name,
   return system_open_write(name.c_str(), facts, error);
 }
 
-std::vector<std::string> platform::arguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
-
 look_up_answer platform::look_up(const std::string& name, file_facts* facts,
                                  os_error* error, bool access) {
   if (!fits_system(name, true, error)) return look_up_answer::kFailed;

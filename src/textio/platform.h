@@ -143,7 +143,9 @@ class platform {
   // The command line, the program's name first: argv's bytes, or on Windows
   // the Unicode text typed as UTF-8 (never the code page's look-alike), names
   // being UTF-8 from then on where an argument is not ASCII.
-  virtual std::vector<std::string> arguments(int argc, char** argv);
+  virtual std::vector<std::string> arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+  }
 
   virtual byte_source& standard_input() = 0;
   virtual byte_sink& standard_output() = 0;

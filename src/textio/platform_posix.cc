@@ -81,10 +81,9 @@ struct folder_answers {
   struct stat st;
 };
 
-// What an open for writing meets at `path`, where nothing is: where its
-// folder is there, the open creates the file (made_at); where it is not, the
-// open fails. The folder is asked again where it is another, or changed (its
-// change time).
+// What an open for writing meets at `path`, where nothing is: it creates the
+// file (made_at) where the folder is there, else fails. The folder is asked
+// again where it is another, or changed (its change time).
 look_up_answer tell_missing(const std::string& path, folder_answers* known,
                             file_facts* facts, os_error* error) {
   const std::string folder = folder_of(path);
