@@ -139,7 +139,7 @@ class win32_platform : public platform {
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<screen>(this, h);
+    return std::make_unique<console_file>(this, h);
   }
 
   bool to_code_page(const std::string& utf8, std::string* bytes) override {
@@ -265,12 +265,15 @@ class win32_platform : public platform {
   }
 
  private:
-  // A file opened by name; the destructor closes it, silently.
+  // A file by its handle, closed by the destructor too, silently, unless it
+  // is a standard stream's, which stays open: a process started without one
+  // reads or writes an invalid handle, which fails as any call.
   class file : public input_file, public output_file {
    public:
-    file(win32_platform* os, HANDLE h) : os_(os), h_(h) {}
+    file(win32_platform* os, HANDLE h, bool owned = true)
+        : os_(os), h_(h), owned_(owned) {}
     ~file() override {
-      if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+      if (owned_ && h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
     }
     file(const file&) = delete;
     file& operator=(const file&) = delete;
@@ -309,37 +312,18 @@ class win32_platform : public platform {
     win32_platform* os_;
     HANDLE h_;
     file_facts facts_;  // at the open
+    bool owned_;
   };
 
-  // A standard stream, its handle looked up at each use: a process started
-  // without it reads or writes an invalid handle, which fails as any call.
-  // On a console of characters it reads and writes text.
-  class stream : public byte_source, public byte_sink {
-   public:
-    stream(win32_platform* os, standard_stream which, bool characters)
-        : os_(os), which_(which), characters_(characters) {}
-    bool read(char* data, std::size_t size, std::size_t* got,
-              os_error* error) override {
-      return characters_
-                 ? os_->read_console(data, size, got, error)
-                 : os_->read_from(standard(which_), data, size, got, error);
-    }
-    bool write(const char* data, std::size_t size, os_error* error) override {
-      return characters_
-                 ? os_->write_console(standard(which_), data, size, error)
-                 : os_->write_to(standard(which_), data, size, error);
-    }
-
-   private:
-    win32_platform* os_;
-    standard_stream which_;
-    bool characters_;
-  };
-
-  // The console's screen opened by name, written as characters.
-  class screen : public file {
+  // A console's standard stream or its screen opened by name, read and
+  // written as characters.
+  class console_file : public file {
    public:
     using file::file;
+    bool read(char* data, std::size_t size, std::size_t* got,
+              os_error* error) override {
+      return os_->read_console(h_, data, size, got, error);
+    }
     bool write(const char* data, std::size_t size, os_error* error) override {
       return os_->write_console(h_, data, size, error);
     }
@@ -460,7 +444,7 @@ class win32_platform : public platform {
     return true;
   }
 
-  stream* console(standard_stream which) {
+  console_file* console(standard_stream which) {
     DWORD mode = 0;
     return ::GetConsoleMode(standard(which), &mode) != 0
                ? &consoles_[static_cast<int>(which)]
@@ -470,11 +454,10 @@ class win32_platform : public platform {
   // What is typed, as UTF-8. A pair of surrogates is never split between two
   // reads; a Ctrl-Z comes as it is, and the reader ends the input there, as
   // after ReadFile.
-  bool read_console(char* data, std::size_t size, std::size_t* got,
+  bool read_console(HANDLE h, char* data, std::size_t size, std::size_t* got,
                     os_error* error) {
     *got = 0;
     if (typed_left_.empty()) {
-      HANDLE h = standard(standard_stream::kInput);
       wchar_t typed[2048];
       DWORD n = 0;
       if (!succeeded(::ReadConsoleW(h, typed, 2047, &n, nullptr), error)) {
@@ -512,11 +495,12 @@ class win32_platform : public platform {
 
   bool utf8_names_ = false;
   std::string typed_left_;  // of a console read that did not fit the caller
-  stream streams_[2] = {stream(this, standard_stream::kInput, false),
-                        stream(this, standard_stream::kOutput, false)};
-  stream consoles_[3] = {stream(this, standard_stream::kInput, true),
-                         stream(this, standard_stream::kOutput, true),
-                         stream(this, standard_stream::kError, true)};
+  file streams_[2] = {{this, standard(standard_stream::kInput), false},
+                      {this, standard(standard_stream::kOutput), false}};
+  console_file consoles_[3] = {
+      {this, standard(standard_stream::kInput), false},
+      {this, standard(standard_stream::kOutput), false},
+      {this, standard(standard_stream::kError), false}};
 };
 
 }  // namespace
