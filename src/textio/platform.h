@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,13 +19,6 @@ struct file_id {
   }
 };
 
-struct file_id_hash {
-  std::size_t operator()(const file_id& id) const {
-    return std::hash<std::uint64_t>()(id.index * 0x9E3779B97F4A7C15u ^
-                                      id.volume);
-  }
-};
-
 enum class file_kind {
   kFile,  // a regular file
   kFolder,
@@ -36,13 +28,11 @@ enum class file_kind {
   kOther,
 };
 
-// What Windows takes a name for, by its text alone, where it is no plain
-// file's name.
+// What Windows takes a name for by its text alone (windows_names.h).
 enum class name_form {
   kFile,
   kDevice,      // a name it keeps for a device in every folder: NUL, COM1, ...
-  kStream,      // a ':' that is no drive letter's: a stream of a file, or a
-                // device
+  kStream,      // a ':' that is no drive letter's: a file's stream, or a device
   kDevicePath,  // \\.\, \\?\ or \??\ before it: the namespace of devices
 };
 
@@ -53,15 +43,13 @@ struct file_facts {
   std::uint64_t size = 0;   // of a regular file
   bool is_link = false;     // the name is a symbolic link...
   std::string link_target;  // ...holding this
-  // Told by look_up only. The identity of the name itself: a symbolic link's
-  // own (two links to one file are two), else the file's (a second hard link
-  // is the same); zero where the name leads to nothing and is no link.
+  // Told by look_up only: the identity of the name itself, a symbolic link's
+  // own, else the file's; zero where the name leads to nothing and is no link.
   file_id entry;
-  // Told by Windows alone: what it takes the name for, never opened where
-  // that is no plain file's name...
+  // Told by Windows alone: what it takes the name for (a name it never opens
+  // unless kFile), and that an open handle is no file on a disk but a device,
+  // a console or a pipe (GetFileType).
   name_form form = name_form::kFile;
-  // ...and, of an open handle, that it is no file on a disk (GetFileType) but
-  // a device, a console or a pipe.
   bool off_disk = false;
   bool console = false;  // an interactive terminal (a standard stream)
   // Told by look_up only. Why the system would not let the effective user
@@ -140,41 +128,37 @@ class platform {
   std::unique_ptr<input_file> open_read(const std::string& name,
                                         os_error* error);
 
-  // Opens `name` for writing, or creates it where nothing is (facts->created),
-  // and tells what it opened; it empties nothing, and a FIFO without a reader
-  // fails. nullptr on failure; facts->kind tells a socket it could not open,
-  // facts->form a name it never opens.
+  // Opens `name` for writing, or creates it (facts->created), and tells what
+  // it opened; it empties nothing. nullptr on failure, a FIFO without a reader
+  // included; facts->kind tells a socket, facts->form a name it never opens.
   std::unique_ptr<output_file> open_write(const std::string& name,
                                           file_facts* facts, os_error* error);
 
-  // What open_write would open, found without opening or creating anything;
-  // where it would create a file, is_link tells a link to nothing and made_at
-  // where the file would be. A refused access is told in write_denied, unless
-  // `access` is false (an existing file that is no link is then one call).
+  // What open_write would meet, found without opening or creating anything.
+  // A refused access is told in write_denied, unless `access` is false (an
+  // existing file that is no link is then one call).
   look_up_answer look_up(const std::string& name, file_facts* facts,
                          os_error* error, bool access = true);
 
-  // The command line, the program's name first, as argv has it: elsewhere
-  // the bytes given; on Windows the Unicode text typed, as UTF-8, never a
-  // look-alike in the code page, and names are UTF-8 from then on where an
-  // argument is not ASCII, so that a name among them reaches the system as
-  // typed.
-  virtual std::vector<std::string> arguments(int argc, char** argv);
+  // The command line, the program's name first: argv's bytes, or on Windows
+  // the Unicode text typed as UTF-8 (never the code page's look-alike), names
+  // being UTF-8 from then on where an argument is not ASCII.
+  virtual std::vector<std::string> arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+  }
 
   virtual byte_source& standard_input() = 0;
   virtual byte_sink& standard_output() = 0;
   // False when the stream is not open.
   virtual bool standard_stream_facts(standard_stream which,
                                      file_facts* facts) = 0;
-  // The terminal the process runs at, opened for writing whatever its
-  // standard streams are: /dev/tty, or on Windows the console (CONOUT$),
-  // written as characters as console_output is. nullptr where there is none.
+  // The process's terminal opened for writing, whatever its standard streams:
+  // /dev/tty, or on Windows CONOUT$ written as characters; else nullptr.
   virtual std::unique_ptr<byte_sink> open_terminal() { return nullptr; }
 
   // Windows' own calls; elsewhere they do nothing. A standard stream that is
-  // a Windows console, read and written as characters; nullptr elsewhere.
-  // What is typed there reads as UTF-8 text; text written there is taken as
-  // names are (UTF-8, or the code page's).
+  // a console, as characters: what is typed reads as UTF-8, and what is
+  // written is taken as names are (UTF-8, or the code page's); else nullptr.
   virtual byte_source* console_input() { return nullptr; }
   virtual byte_sink* console_output(standard_stream) { return nullptr; }
   // UTF-8 text as bytes of the code page; false when a character has none.
@@ -184,8 +168,7 @@ class platform {
   }
   // Windows' ANSI code page (1252 or 932 say); 0 elsewhere.
   virtual unsigned code_page() { return 0; }
-  // Whether names are UTF-8 text from now on instead of bytes in the code
-  // page; elsewhere names are bytes either way.
+  // Whether names are UTF-8 from now on, not the code page's (Windows only).
   virtual void use_utf8_names(bool) {}
 
  protected:

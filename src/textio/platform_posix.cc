@@ -23,13 +23,6 @@ os_error posix_error(int code) {
   return error;
 }
 
-// Whether a call that returns 0 on success (and -1 with errno) succeeded.
-bool succeeded(int result, os_error* error) {
-  if (result == 0) return true;
-  *error = posix_error(errno);
-  return false;
-}
-
 file_kind kind_of(const struct stat& st) {
   if (S_ISREG(st.st_mode)) return file_kind::kFile;
   if (S_ISDIR(st.st_mode)) return file_kind::kFolder;
@@ -88,10 +81,9 @@ struct folder_answers {
   struct stat st;
 };
 
-// What an open for writing meets at `path`, where nothing is: where its
-// folder is there, the open creates the file (made_at); where it is not, the
-// open fails. The folder is asked again where it is another, or changed (its
-// change time).
+// What an open for writing meets at `path`, where nothing is: it creates the
+// file (made_at) where the folder is there, else fails. The folder is asked
+// again where it is another, or changed (its change time).
 look_up_answer tell_missing(const std::string& path, folder_answers* known,
                             file_facts* facts, os_error* error) {
   const std::string folder = folder_of(path);
@@ -118,51 +110,45 @@ look_up_answer tell_missing(const std::string& path, folder_answers* known,
   return look_up_answer::kWouldCreate;
 }
 
-// Reads go over interruptions.
-bool read_fd(int fd, char* data, std::size_t size, std::size_t* got,
-             os_error* error) {
-  for (;;) {
-    ssize_t n = ::read(fd, data, size);
-    *got = n > 0 ? static_cast<std::size_t>(n) : 0;
-    if (n >= 0) return true;
-    if (errno != EINTR) {
-      *error = posix_error(errno);
-      return false;
-    }
-  }
-}
-
-// Writes go over partial transfers and interruptions; one that takes
-// nothing ends as a full disk.
-bool write_fd(int fd, const char* data, std::size_t size, os_error* error) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = posix_error(n < 0 ? errno : ENOSPC);
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
+// A file by its descriptor, closed by the destructor too, silently, unless
+// it is a standard stream's, which stays open.
 class posix_file : public input_file, public output_file {
  public:
-  posix_file(int fd, const file_facts& facts) : fd_(fd), facts_(facts) {}
+  posix_file(int fd, const file_facts& facts, bool owned = true)
+      : fd_(fd), facts_(facts), owned_(owned) {}
   ~posix_file() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (owned_ && fd_ >= 0) ::close(fd_);
   }
   posix_file(const posix_file&) = delete;
   posix_file& operator=(const posix_file&) = delete;
 
+  // Reads go over interruptions.
   bool read(char* data, std::size_t size, std::size_t* got,
             os_error* error) override {
-    return read_fd(fd_, data, size, got, error);
+    for (;;) {
+      ssize_t n = ::read(fd_, data, size);
+      *got = n > 0 ? static_cast<std::size_t>(n) : 0;
+      if (n >= 0) return true;
+      if (errno != EINTR) {
+        *error = posix_error(errno);
+        return false;
+      }
+    }
   }
+  // Writes go over partial transfers and interruptions; one that takes
+  // nothing ends as a full disk.
   bool write(const char* data, std::size_t size, os_error* error) override {
-    return write_fd(fd_, data, size, error);
+    while (size > 0) {
+      ssize_t n = ::write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        *error = posix_error(n < 0 ? errno : ENOSPC);
+        return false;
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
   }
   file_id id() const override { return facts_.id; }
   bool stamp(file_stamp* now) override {
@@ -175,7 +161,9 @@ class posix_file : public input_file, public output_file {
     return true;
   }
   bool truncate(os_error* error) override {
-    return succeeded(::ftruncate(fd_, 0), error);
+    if (::ftruncate(fd_, 0) == 0) return true;
+    *error = posix_error(errno);
+    return false;
   }
   bool close(os_error* error) override {
     const int fd = fd_;
@@ -189,6 +177,7 @@ class posix_file : public input_file, public output_file {
  private:
   int fd_;
   file_facts facts_;  // at the open
+  bool owned_;
 };
 
 // The file open on `fd`, or nullptr with the reason where the open failed
@@ -204,21 +193,6 @@ std::unique_ptr<posix_file> opened(int fd, file_facts* facts, os_error* error) {
   tell_facts(st, facts);
   return std::make_unique<posix_file>(fd, *facts);
 }
-
-class posix_stream : public byte_source, public byte_sink {
- public:
-  explicit posix_stream(int fd) : fd_(fd) {}
-  bool read(char* data, std::size_t size, std::size_t* got,
-            os_error* error) override {
-    return read_fd(fd_, data, size, got, error);
-  }
-  bool write(const char* data, std::size_t size, os_error* error) override {
-    return write_fd(fd_, data, size, error);
-  }
-
- private:
-  int fd_;
-};
 
 // A terminal takes bytes: none of the console's calls is needed.
 class posix_platform : public platform {
@@ -305,8 +279,8 @@ class posix_platform : public platform {
   }
 
  private:
-  posix_stream stdin_{STDIN_FILENO};
-  posix_stream stdout_{STDOUT_FILENO};
+  posix_file stdin_{STDIN_FILENO, file_facts(), false};
+  posix_file stdout_{STDOUT_FILENO, file_facts(), false};
   folder_answers folder_;  // of the last folder a missing name was in
 };
 

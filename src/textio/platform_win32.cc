@@ -1,12 +1,8 @@
 // The platform on Windows. Every name goes to the wide calls, read as text
 // of the ANSI code page or, once names are UTF-8, as UTF-8; the standard
 // streams are raw bytes, never the C runtime's text mode.
-#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
 #define NOMINMAX
-#endif
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -67,6 +63,19 @@ bool has_attribute(const std::wstring& name, DWORD attribute) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
+// `name` opened to be looked at: with no access asked for, the data need not
+// be readable; backup semantics open a folder too.
+HANDLE open_to_look(const std::wstring& name, DWORD flags) {
+  return ::CreateFileW(
+      name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+file_id id_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 // Whether the name's text alone makes it no plain file's name (NUL, x:y,
 // \\.\COM1): what it is then is never opened, nor asked about.
 bool no_file_by_name(const std::wstring& name, file_facts* facts) {
@@ -95,14 +104,6 @@ std::string utf8_of(const wchar_t* text) {
     }
   }
   return utf8;
-}
-
-// Windows refuses a folder as access denied, words that would mislead: the
-// reason is left to be worded above.
-os_error folder_error() {
-  os_error error;
-  error.folder = true;
-  return error;
 }
 
 class win32_platform : public platform {
@@ -138,13 +139,12 @@ class win32_platform : public platform {
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<screen>(this, h);
+    return std::make_unique<console_file>(this, h);
   }
 
   bool to_code_page(const std::string& utf8, std::string* bytes) override {
     if (utf8.empty() || ::GetACP() == CP_UTF8) {
-      *bytes = utf8;
-      return true;
+      return platform::to_code_page(utf8, bytes);
     }
     const std::wstring wide =
         wide_text(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), utf8.size());
@@ -175,8 +175,8 @@ class win32_platform : public platform {
  protected:
   std::unique_ptr<input_file> system_open_read(const char* name,
                                                os_error* error) override {
-    std::wstring wide;
-    if (!wide_name(name, &wide, error)) return nullptr;
+    std::wstring wide, full;
+    if (!wide_name(name, &wide, &full, error)) return nullptr;
     HANDLE h = ::CreateFileW(
         wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
@@ -184,23 +184,28 @@ class win32_platform : public platform {
     const DWORD code = ::GetLastError();
     auto opened = std::make_unique<file>(this, h);
     if (h == INVALID_HANDLE_VALUE) {
-      *error = code == ERROR_ACCESS_DENIED &&
-                       has_attribute(wide, FILE_ATTRIBUTE_DIRECTORY)
-                   ? folder_error()
-                   : win32_error(code);
+      if (code != ERROR_ACCESS_DENIED ||
+          !has_attribute(wide, FILE_ATTRIBUTE_DIRECTORY)) {
+        *error = win32_error(code);
+        return nullptr;
+      }
+    } else if (!look_at(h, &opened->facts_, error)) {
       return nullptr;
+    } else if (opened->facts_.kind != file_kind::kFolder) {
+      return opened;
     }
-    if (!look_at(h, &opened->facts_, error)) return nullptr;
-    if (opened->facts_.kind != file_kind::kFolder) return opened;
-    *error = folder_error();
+    // Windows refuses a folder as access denied, words that would mislead:
+    // the reason is left to be worded above.
+    *error = os_error();
+    error->folder = true;
     return nullptr;
   }
 
   std::unique_ptr<output_file> system_open_write(const char* name,
                                                  file_facts* facts,
                                                  os_error* error) override {
-    std::wstring wide;
-    if (!wide_name(name, &wide, error) || no_file_by_name(wide, facts)) {
+    std::wstring wide, full;
+    if (!wide_name(name, &wide, &full, error) || no_file_by_name(wide, facts)) {
       return nullptr;
     }
     // OPEN_ALWAYS, so that an existing file is looked at before it is
@@ -224,21 +229,15 @@ class win32_platform : public platform {
 
   look_up_answer system_look_up(const char* name, file_facts* facts,
                                 os_error* error, bool access) override {
-    std::wstring wide;
-    if (!wide_name(name, &wide, error)) return look_up_answer::kFailed;
+    std::wstring wide, full;
+    if (!wide_name(name, &wide, &full, error)) return look_up_answer::kFailed;
     if (no_file_by_name(wide, facts)) return look_up_answer::kExists;
-    // No access asked for, so the data need not be readable; backup
-    // semantics open a folder too.
-    file found(
-        this, ::CreateFileW(
-                  wide.c_str(), 0,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    file found(this, open_to_look(wide, 0));
     if (found.h_ == INVALID_HANDLE_VALUE) {
       const DWORD code = ::GetLastError();
       // A missing file is created by the open; a missing folder is not.
       if (code == ERROR_FILE_NOT_FOUND) {
-        facts->made_at = full_path(wide);
+        facts->made_at = narrow(names_page(), full.data(), full.size());
         return look_up_answer::kWouldCreate;
       }
       *error = win32_error(code);
@@ -251,7 +250,14 @@ class win32_platform : public platform {
     }
     facts->is_link = has_attribute(wide, FILE_ATTRIBUTE_REPARSE_POINT);
     facts->entry = facts->id;
-    if (facts->is_link) tell_own_identity(wide, &facts->entry);
+    if (facts->is_link) {  // the link's own identity, where it can be had
+      file link(this, open_to_look(wide, FILE_FLAG_OPEN_REPARSE_POINT));
+      BY_HANDLE_FILE_INFORMATION info;
+      if (link.h_ != INVALID_HANDLE_VALUE &&
+          ::GetFileInformationByHandle(link.h_, &info)) {
+        facts->entry = id_of(info);
+      }
+    }
     if (access && has_attribute(wide, FILE_ATTRIBUTE_READONLY)) {
       facts->write_denied = win32_error(ERROR_ACCESS_DENIED).reason;
     }
@@ -259,12 +265,15 @@ class win32_platform : public platform {
   }
 
  private:
-  // A file opened by name; the destructor closes it, silently.
+  // A file by its handle, closed by the destructor too, silently, unless it
+  // is a standard stream's, which stays open: a process started without one
+  // reads or writes an invalid handle, which fails as any call.
   class file : public input_file, public output_file {
    public:
-    file(win32_platform* os, HANDLE h) : os_(os), h_(h) {}
+    file(win32_platform* os, HANDLE h, bool owned = true)
+        : os_(os), h_(h), owned_(owned) {}
     ~file() override {
-      if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+      if (owned_ && h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
     }
     file(const file&) = delete;
     file& operator=(const file&) = delete;
@@ -303,47 +312,21 @@ class win32_platform : public platform {
     win32_platform* os_;
     HANDLE h_;
     file_facts facts_;  // at the open
+    bool owned_;
   };
 
-  // A standard stream, its handle looked up at each use: a process started
-  // without it reads or writes an invalid handle, which fails as any call.
-  // On a console of characters it reads and writes text.
-  class stream : public byte_source, public byte_sink {
+  // A console's standard stream or its screen opened by name, read and
+  // written as characters.
+  class console_file : public file {
    public:
-    stream(win32_platform* os, standard_stream which, bool characters)
-        : os_(os), which_(which), characters_(characters) {}
+    using file::file;
     bool read(char* data, std::size_t size, std::size_t* got,
               os_error* error) override {
-      return characters_
-                 ? os_->read_console(data, size, got, error)
-                 : os_->read_from(standard(which_), data, size, got, error);
+      return os_->read_console(h_, data, size, got, error);
     }
-    bool write(const char* data, std::size_t size, os_error* error) override {
-      return characters_
-                 ? os_->write_console(standard(which_), data, size, error)
-                 : os_->write_to(standard(which_), data, size, error);
-    }
-
-   private:
-    win32_platform* os_;
-    standard_stream which_;
-    bool characters_;
-  };
-
-  // The console's screen opened by name, written as characters.
-  class screen : public byte_sink {
-   public:
-    screen(win32_platform* os, HANDLE h) : os_(os), h_(h) {}
-    ~screen() override { ::CloseHandle(h_); }
-    screen(const screen&) = delete;
-    screen& operator=(const screen&) = delete;
     bool write(const char* data, std::size_t size, os_error* error) override {
       return os_->write_console(h_, data, size, error);
     }
-
-   private:
-    win32_platform* os_;
-    HANDLE h_;
   };
 
   // Names and the system's messages are text of this code page.
@@ -362,12 +345,9 @@ class win32_platform : public platform {
     error.reason = narrow(names_page(), text, size);
     if (text != nullptr) ::LocalFree(text);
     std::string& reason = error.reason;
-    for (char& c : reason) {
-      if (c == '\r' || c == '\n') c = ' ';
-    }
-    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.')) {
-      reason.pop_back();
-    }
+    std::replace(reason.begin(), reason.end(), '\r', ' ');
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    reason.erase(reason.find_last_not_of(" .") + 1);
     if (reason.empty()) reason = "system error " + std::to_string(code);
     error.not_found =
         code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
@@ -380,10 +360,11 @@ class win32_platform : public platform {
     return result != FALSE;
   }
 
-  // The name as UTF-16. One that is no text of the names' code page fails as
-  // a name the system cannot map; one longer than Windows takes, as too long,
-  // before the system is asked, so that a look-up and an open fail alike.
-  bool wide_name(const char* name, std::wstring* wide, os_error* error) const {
+  // The name as UTF-16, and its full_path. One that is no text of the names'
+  // code page fails as a name the system cannot map; one longer than Windows
+  // takes, as too long, before it is asked (a look-up fails as an open does).
+  bool wide_name(const char* name, std::wstring* wide, std::wstring* full,
+                 os_error* error) const {
     *wide = wide_text(names_page(), MB_ERR_INVALID_CHARS, name,
                       std::strlen(name) + 1);
     if (wide->empty()) {
@@ -391,15 +372,15 @@ class win32_platform : public platform {
       return false;
     }
     wide->pop_back();  // the NUL
-    const std::wstring full = full_wide_path(*wide);
-    if (windows_takes_length(full.empty() ? *wide : full)) return true;
+    *full = full_path(*wide);
+    if (windows_takes_length(full->empty() ? *wide : *full)) return true;
     *error = win32_error(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
 
   // The full path the system makes of `name` (it drops a final full stop or
   // space); empty where it cannot tell.
-  static std::wstring full_wide_path(const std::wstring& name) {
+  static std::wstring full_path(const std::wstring& name) {
     std::wstring path(MAX_PATH, L'\0');
     for (int tries = 0; tries < 2; ++tries) {
       DWORD n = ::GetFullPathNameW(
@@ -411,37 +392,12 @@ class win32_platform : public platform {
     return L"";
   }
 
-  // The full path as full_wide_path tells it, in the names' form.
-  std::string full_path(const std::wstring& name) const {
-    const std::wstring path = full_wide_path(name);
-    return path.empty() ? "" : narrow(names_page(), path.data(), path.size());
-  }
-
-  // A symbolic link's or a junction's own identity, where it can be had.
-  void tell_own_identity(const std::wstring& wide, file_id* entry) {
-    file link(
-        this,
-        ::CreateFileW(wide.c_str(), 0,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING,
-                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                      nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (link.h_ != INVALID_HANDLE_VALUE &&
-        ::GetFileInformationByHandle(link.h_, &info)) {
-      *entry = {
-          info.dwVolumeSerialNumber,
-          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-    }
-  }
-
   // What an opened handle is; the kind of handle alone tells a device.
   bool look_at(HANDLE h, file_facts* facts, os_error* error) const {
     DWORD type = ::GetFileType(h);
     if (type != FILE_TYPE_DISK) {
       facts->off_disk = true;
-      facts->id.volume = kNotOnDisk;
-      facts->id.index = reinterpret_cast<std::uintptr_t>(h);
+      facts->id = {kNotOnDisk, reinterpret_cast<std::uintptr_t>(h)};
       facts->kind =
           type == FILE_TYPE_PIPE ? file_kind::kFifo : file_kind::kDevice;
       return true;
@@ -451,9 +407,7 @@ class win32_platform : public platform {
     facts->kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                       ? file_kind::kFolder
                       : file_kind::kFile;
-    facts->id.volume = info.dwVolumeSerialNumber;
-    facts->id.index =
-        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    facts->id = id_of(info);
     facts->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     return true;
   }
@@ -473,8 +427,7 @@ class win32_platform : public platform {
     return false;
   }
 
-  // Writes go over partial transfers; one that takes nothing ends as a full
-  // disk.
+  // Over partial transfers; a write that takes nothing ends as a full disk.
   bool write_to(HANDLE h, const char* data, std::size_t size,
                 os_error* error) const {
     while (size > 0) {
@@ -491,7 +444,7 @@ class win32_platform : public platform {
     return true;
   }
 
-  stream* console(standard_stream which) {
+  console_file* console(standard_stream which) {
     DWORD mode = 0;
     return ::GetConsoleMode(standard(which), &mode) != 0
                ? &consoles_[static_cast<int>(which)]
@@ -501,11 +454,10 @@ class win32_platform : public platform {
   // What is typed, as UTF-8. A pair of surrogates is never split between two
   // reads; a Ctrl-Z comes as it is, and the reader ends the input there, as
   // after ReadFile.
-  bool read_console(char* data, std::size_t size, std::size_t* got,
+  bool read_console(HANDLE h, char* data, std::size_t size, std::size_t* got,
                     os_error* error) {
     *got = 0;
     if (typed_left_.empty()) {
-      HANDLE h = standard(standard_stream::kInput);
       wchar_t typed[2048];
       DWORD n = 0;
       if (!succeeded(::ReadConsoleW(h, typed, 2047, &n, nullptr), error)) {
@@ -543,11 +495,12 @@ class win32_platform : public platform {
 
   bool utf8_names_ = false;
   std::string typed_left_;  // of a console read that did not fit the caller
-  stream streams_[2] = {stream(this, standard_stream::kInput, false),
-                        stream(this, standard_stream::kOutput, false)};
-  stream consoles_[3] = {stream(this, standard_stream::kInput, true),
-                         stream(this, standard_stream::kOutput, true),
-                         stream(this, standard_stream::kError, true)};
+  file streams_[2] = {{this, standard(standard_stream::kInput), false},
+                      {this, standard(standard_stream::kOutput), false}};
+  console_file consoles_[3] = {
+      {this, standard(standard_stream::kInput), false},
+      {this, standard(standard_stream::kOutput), false},
+      {this, standard(standard_stream::kError), false}};
 };
 
 }  // namespace

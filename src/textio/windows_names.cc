@@ -1,9 +1,13 @@
 #include "textio/windows_names.h"
 
+#include <cstddef>
 #include <string>
 
 namespace quorle_cut {
 namespace {
+
+constexpr std::size_t kMostInComponent = 255;
+constexpr std::size_t kMostInPath = 259;
 
 bool separator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
@@ -47,10 +51,8 @@ name_form windows_name_form(std::wstring_view name) {
   base = base.substr(0, base.find_first_of(L".:"));
   while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
   if (device(base)) return name_form::kDevice;
-  if (name.find(L':', drive) != std::wstring_view::npos) {
-    return name_form::kStream;
-  }
-  return name_form::kFile;
+  return name.find(L':', drive) != std::wstring_view::npos ? name_form::kStream
+                                                           : name_form::kFile;
 }
 
 bool windows_takes_length(std::wstring_view full_path) {
